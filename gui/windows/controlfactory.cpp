@@ -393,13 +393,28 @@ bool isLineDrawing(uint8_t c)
     return c >= 176 && c <= 223;
 }
 
+// A character that belongs to a word: no blank, blank mark, underscore or
+// line drawing.
+bool isWordCharacter(uint8_t c)
+{
+    return c > ' ' && c != '_' && c != 5 && !isLineDrawing(c);
+}
+
+// A lone underscore between two letters of a word ("p_wide") is a letter
+// of that word: cut out into a piece of its own, it stood in a cell of its
+// own, apart from the narrower letter before it.
+bool joinsWord(const uint8_t* text, int32_t length, int32_t i)
+{
+    return i > 0 && i + 1 < length && isWordCharacter(text[i - 1]) && isWordCharacter(text[i + 1]);
+}
+
 // The kind of the character at i, run: the kind of the run so far.
 CellKind classifyCaptionCell(const uint8_t* text, int32_t length, int32_t i, CellKind run, bool runStarted)
 {
     const uint8_t c = text[i];
     if (isLineDrawing(c))
         return CELL_LINE;
-    if (c == '_' && Clientfieldsconfig.fieldBreakUnderscore)
+    if (c == '_' && Clientfieldsconfig.fieldBreakUnderscore && !joinsWord(text, length, i))
         return CELL_UNDERSCORE;
     if (c == 5)
         return CELL_BLANK;

@@ -1,7 +1,9 @@
 // splash.cpp - the start-up dialog.
 #include "gui/windows/splash.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/config.h>
@@ -55,8 +57,14 @@ void saveStartupDialogPosition(const wxPoint& position)
     store->Flush();
 }
 
+// The dialog has no parent: without wxDIALOG_NO_PARENT the toolkit gives a
+// modal dialog the application's main window as its parent, and the dialog
+// then opens centred over that window (or where a window manager puts it)
+// instead of at its stored place.
 StartupFrame::StartupFrame(const wxPoint& position)
-    : wxDialog(nullptr, ID_STARTUP_DIALOG, "", position, wxSize(650, 450), wxDEFAULT_DIALOG_STYLE, "dialog")
+    : wxDialog(nullptr, ID_STARTUP_DIALOG, "", position, wxSize(650, 450),
+               wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT, "dialog"),
+      storedPosition(position)
 {
     closeTimer = new wxTimer(this, ID_STARTUP_TIMER);
     okButton = new wxButton(this, ID_STARTUP_OK, "Ok");
@@ -88,13 +96,51 @@ StartupFrame::StartupFrame(const wxPoint& position)
     SetSizer(top);
     top->SetSizeHints(this);
     Fit();
-    // A position off every display (a removed monitor) is not kept.
-    wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
-    if (position.x < area.GetLeft() || position.x > area.GetRight() || position.y < area.GetTop() ||
-        position.y > area.GetBottom())
-        Centre(wxBOTH);
-    else
-        Move(position);
+    place();
+}
+
+// The room a window manager's frame (title bar and borders) takes around
+// a window, as a shown and framed window of the program has it; none
+// without a manager. The dialog's own frame is known only after it shows.
+static wxSize frameRoom()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        GtkWidget* widget = window->IsShown() ? window->GetHandle() : nullptr;
+        if (!widget || !gtk_widget_get_mapped(widget))
+            continue;
+        GdkWindow* shown = gtk_widget_get_window(widget);
+        if (!shown)
+            continue;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(shown, &frame);
+        const wxSize room(frame.width - gdk_window_get_width(shown), frame.height - gdk_window_get_height(shown));
+        if (room.x > 0 || room.y > 0)
+            return room;
+    }
+    return wxSize(0, 0);
+}
+
+void StartupFrame::place()
+{
+    const wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    const wxSize size = GetSize() + frameRoom();
+    wxPoint at;
+    if (!area.Contains(storedPosition)) {
+        // A position off every display (a removed monitor) is not kept.
+        at = area.GetPosition() + wxPoint((area.width - size.x) / 2, (area.height - size.y) / 2);
+    } else {
+        // From a place near the screen's edge the dialog stays on the
+        // screen whole, as far as it fits.
+        at.x = std::min(storedPosition.x, area.GetRight() + 1 - size.x);
+        at.y = std::min(storedPosition.y, area.GetBottom() + 1 - size.y);
+    }
+    at.x = std::max(at.x, area.GetLeft());
+    at.y = std::max(at.y, area.GetTop());
+    Move(at);
+    // The toolkit leaves out a move to the place the dialog was created at,
+    // which it never handed to the window system: the window would open
+    // wherever the system puts it.
+    gtk_window_move(GTK_WINDOW(GetHandle()), at.x, at.y);
 }
 
 StartupFrame::~StartupFrame()
@@ -105,7 +151,12 @@ StartupFrame::~StartupFrame()
 int StartupFrame::showFor(int seconds)
 {
     refresh();
+    // The size is final now: the place is taken again for it.
+    place();
     startCloseTimer(seconds);
+    // The dialog takes the keys as soon as it shows, with or without a
+    // window manager; a request made before the modal run is lost.
+    CallAfter([this] { presentWithFocus(this); });
     return ShowModal();
 }
 

@@ -42,6 +42,11 @@ private:
     std::string messageText;
     wxTimer* closeTimer = nullptr;
     bool picture = false;
+    // The place read from the store, which the dialog opens at.
+    wxPoint storedPosition;
+
+    // Moves the dialog to its stored place, within the display's client area.
+    void place();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -13,6 +13,7 @@
 #include "core/basic.h"
 #include "core/utils.h"
 #include "gui/toolkit/baseframe.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/screensettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "screen/help.h"
@@ -265,6 +266,9 @@ void StatusBarControl::createPanes()
 
 void StatusBarControl::destroyPanes()
 {
+    for (wxString& text : paneTexts)
+        text.clear();
+    singleText.clear();
     for (wxStaticText*& pane : panes)
         if (pane) {
             pane->Destroy();
@@ -333,7 +337,7 @@ void StatusBarControl::computeFieldWidths()
         for (int i = 0; i < 8; i++)
             if (i != 1)
                 rest -= widths[i];
-        const int ownText = panes[1] ? panes[1]->GetTextExtent(panes[1]->GetLabel()).x + 8 : 0;
+        const int ownText = panes[1] ? panes[1]->GetTextExtent(paneTexts[1]).x + 8 : 0;
         widths[1] = std::max(0, std::min(std::max(ownText, fieldMinimum[1]), rest));
         widths[STATUS_SLOT_ERROR] = -1;
     }
@@ -362,14 +366,29 @@ wxRect StatusBarControl::fieldBounds(int i) const
     return field;
 }
 
+// A field narrower than the least the toolkit draws its pane's text in (the
+// pane's frame and an ellipsis) shows no text: drawn at that least size
+// the text would lie over the next fields' texts.
+void StatusBarControl::showPaneText(wxStaticText* pane, const wxString& text, const wxRect& field)
+{
+    if (pane->GetLabel() != text)
+        pane->SetLabel(text);
+    if (!text.empty() && field.width < toolkitLeastRequest(pane).x)
+        pane->SetLabel(wxString());
+}
+
 void StatusBarControl::placePanes()
 {
     computeFieldWidths();
     for (int i = 0; i < 8; i++)
-        if (panes[i])
+        if (panes[i]) {
             panes[i]->SetSize(fieldBounds(i));
-    if (singlePane)
+            showPaneText(panes[i], paneTexts[i], fieldBounds(i));
+        }
+    if (singlePane) {
         singlePane->SetSize(fieldBounds(0));
+        showPaneText(singlePane, singleText, fieldBounds(0));
+    }
 }
 
 void StatusBarControl::onSize(wxSizeEvent& event)
@@ -390,7 +409,8 @@ void StatusBarControl::setFieldText(int slot, const Attribute& attribute, const 
     wxStaticText* target = pane(slot);
     if (!target)
         return;
-    target->SetLabel(text);
+    (multiField ? paneTexts[slot] : singleText) = text;
+    showPaneText(target, text, fieldBounds(multiField ? slot : 0));
     target->SetBackgroundColour(backgroundColour(attribute));
     target->SetForegroundColour(foregroundColour(attribute));
     if ((slot == 1 || slot == STATUS_FIELD_COUNT - 1) && !sameAttribute(attribute, own)) {
@@ -404,7 +424,7 @@ void StatusBarControl::setFieldText(int slot, const Attribute& attribute, const 
     if (multiField && (slot == 1 || slot == STATUS_SLOT_ERROR)) {
         const bool stretched =
             panes[STATUS_SLOT_ERROR] &&
-            static_cast<int>(panes[STATUS_SLOT_ERROR]->GetLabel().length()) > Clientstatusline.widths[STATUS_SLOT_ERROR];
+            static_cast<int>(paneTexts[STATUS_SLOT_ERROR].length()) > Clientstatusline.widths[STATUS_SLOT_ERROR];
         if (stretched != errorStretched || stretched) {
             errorStretched = stretched;
             placePanes();

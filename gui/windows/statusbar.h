@@ -79,6 +79,7 @@ private:
     void setFieldCount(int n);
     void onSize(wxSizeEvent& event);
     wxRect fieldBounds(int i) const;
+    void showPaneText(wxStaticText* pane, const wxString& text, const wxRect& field);
 
     bool multiField;
     // The error field shows more than its number and takes the rest of
@@ -87,6 +88,10 @@ private:
     int32_t fieldCount = 0;
     wxStaticText* panes[8] = {};
     wxStaticText* singlePane = nullptr;
+    // The texts the panes are to show, whether or not their fields have
+    // room for them.
+    wxString paneTexts[8];
+    wxString singleText;
     Attribute own;
     wxDECLARE_EVENT_TABLE();
 };

@@ -476,7 +476,8 @@ TEST_P(ResizedScreen, ShowsWhatAWindowSizedStraightThereShows)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedScreen,
                          ::testing::Values(ResizeCase{"GrownAgain", {"1000 800", "300 250"}, "700 500"},
-                                           ResizeCase{"Shrunk", {"1000 800"}, "700 500"}),
+                                           ResizeCase{"Shrunk", {"1000 800"}, "700 500"},
+                                           ResizeCase{"Large", {"700 500"}, "1260 1000"}),
                          [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
 
 // Label faces (a window's FONT.LABELS) and texts shorter than, near and as
@@ -725,3 +726,66 @@ TEST(GuiOffButtonRow, TheButtonsShowInTheToolkitsColours)
 }
 
 }  // namespace
+
+// A printed field whose text has an underscore inside a word ("p_wide")
+// shows the word as written, in a window as small as 400x300, where a cell
+// is 5 pixels wide: the underscore right after the narrow letter before
+// it, with no gap between them. The first run of ink from the field's
+// left, the "p" with the underscore, is longer than the cell the "p"
+// stands in.
+TEST(UnderscoreLabel, TheUnderscoreFollowsTheLetterBeforeItInASmallWindow)
+{
+    const struct {
+        int width, height;
+    } size = {400, 300};
+    TempDir dir;
+    const std::string program = "10 DIM A$*5\n20 PRINT FIELDS \"12,2,C 20\": \"p_wide\"\n" + readyLine(30) +
+                                "40 INPUT FIELDS \"20,60,C 5\": A$\nRUN\nSYSTEM 7\n";
+    std::vector<uint8_t> previous;
+    std::string seen = "not looked at";
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        // Row 12 lies in the middle of the window, the input's row (with
+        // its blinking caret) well below it; the menu bar above is left
+        // out. The look counts once the window has its new width and two
+        // grabs in a row agree there.
+        std::vector<uint8_t> band;
+        for (int y = shot.height * 3 / 10; y < shot.height * 6 / 10; y++)
+            for (int x = 0; x < shot.width / 2; x++)
+                band.push_back(static_cast<uint8_t>(shot.pixel(x, y) & 0xFF));
+        const bool settled = shot.width == size.width && previous == band;
+        previous = band;
+        if (!settled)
+            return "";
+        auto inked = [&](int x) {
+            for (int y = shot.height * 3 / 10; y < shot.height * 6 / 10; y++) {
+                const uint32_t p = shot.pixel(x, y);
+                if (((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 < 180)
+                    return true;
+            }
+            return false;
+        };
+        int first = 0;
+        while (first < shot.width / 2 && !inked(first))
+            first++;
+        if (first >= shot.width / 2)
+            return "";
+        int end = first;
+        while (end < shot.width / 2 && inked(end))
+            end++;
+        const int cell = shot.width / 80;
+        seen = end - first > cell ? ""
+                                  : "the first ink runs from " + std::to_string(first) + " to " +
+                                        std::to_string(end - 1) + ", within one cell of " + std::to_string(cell) +
+                                        " pixels: a gap follows the p";
+        return "1 1";
+    };
+    const std::string keys = "xdotool windowsize $w " + std::to_string(size.width) + " " +
+                             std::to_string(size.height) +
+                             "\n"
+                             "look word\n"
+                             "/usr/bin/import -window root shot.png\n"
+                             "k Return\n";
+    EXPECT_EQ(runProgramTyped(dir, "", program, keys, "^Zolvane", look), 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(seen, "");
+    keepShotOnFailure(dir, std::string("UnderscoreLabel") + (underWindowManager() ? ".WindowManager" : ""));
+}

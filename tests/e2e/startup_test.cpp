@@ -1,10 +1,12 @@
 // Start-up of the real zvcombined: the log line of every step in order,
-// workstation ids and session numbers of processes running at once, and a
-// configuration file named on the command line that cannot be opened.
+// workstation ids and session numbers of processes running at once, a
+// configuration file named on the command line that cannot be opened, and
+// the place the start-up dialog opens at.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 
 namespace {
 
@@ -211,3 +214,131 @@ TEST(Startup, ConfigurationFileThatCannotBeOpenedIsReported)
     EXPECT_NE(r.standardError.find("Configuration file missing.sys could not be opened."), std::string::npos)
         << r.standardError;
 }
+
+namespace {
+
+// A window's place (its top left corner inside any frame) and size on the
+// screen, as xwininfo gives them.
+struct Placement {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+Placement readPlacement(const std::string& path)
+{
+    Placement p;
+    if (sscanf(readFile(path).c_str(), "%d %d %d %d", &p.x, &p.y, &p.width, &p.height) != 4)
+        p = Placement();
+    return p;
+}
+
+std::string describe(const Placement& p)
+{
+    return std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.width) + "x" +
+           std::to_string(p.height);
+}
+
+// One start of zvcombined in the home folder whose configuration writes a
+// message to the start-up dialog, so that the dialog shows: once it has the
+// keyboard focus its place goes to opened.txt; with moveTo ("X Y") it is
+// then moved there as a user drags it, and its new place goes to
+// moved.txt; Return presses its default button, Ok, and the command line's
+// SYSTEM 3 ends the run.
+int startWithTheDialog(const TempDir& home, const std::string& moveTo = "")
+{
+    writeFile(home.file("dialog.sys"), "NO_SUCH_STATEMENT 1\n");
+    // The main window shows first, under the same title: the dialog is the
+    // program's window of the dialog type. Its place counts once two looks
+    // in a row agree (a window manager may still be placing it).
+    std::string script = "\"$ZV\" -dialog.sys SYSTEM 3 &\n"
+                         "pid=$!\n"
+                         "w=\n"
+                         "for i in $(seq 1 600); do\n"
+                         "    f=$(xdotool getwindowfocus 2>/dev/null)\n"
+                         "    if [ -n \"$f\" ] && [ \"$(xdotool getwindowpid $f 2>/dev/null)\" = \"$pid\" ] &&\n"
+                         "        xprop -id $f _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then\n"
+                         "        w=$f; break\n"
+                         "    fi\n"
+                         "    sleep 0.1\n"
+                         "done\n"
+                         "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
+                         "geometry() {\n"
+                         "    eval $(xwininfo -id $w | sed -n -e 's/^ *Absolute upper-left X: *\\(-*[0-9]*\\)$/X=\\1/p' \\\n"
+                         "        -e 's/^ *Absolute upper-left Y: *\\(-*[0-9]*\\)$/Y=\\1/p' -e 's/^ *Width: *\\([0-9]*\\)$/WIDTH=\\1/p' \\\n"
+                         "        -e 's/^ *Height: *\\([0-9]*\\)$/HEIGHT=\\1/p')\n"
+                         "}\n"
+                         "place() {\n"
+                         "    last=\n"
+                         "    for i in $(seq 1 100); do\n"
+                         "        geometry\n"
+                         "        [ \"$X $Y $WIDTH $HEIGHT\" = \"$last\" ] && break\n"
+                         "        last=\"$X $Y $WIDTH $HEIGHT\"\n"
+                         "        sleep 0.2\n"
+                         "    done\n"
+                         "    echo \"$last\" > \"$1\"\n"
+                         "}\n"
+                         "place opened.txt\n";
+    if (!moveTo.empty())
+        script += "xdotool windowmove $w " + moveTo +
+                  "\n"
+                  "for i in $(seq 1 100); do\n"
+                  "    geometry\n"
+                  "    [ \"$X $Y $WIDTH $HEIGHT\" != \"$(cat opened.txt)\" ] && break\n"
+                  "    sleep 0.1\n"
+                  "done\n"
+                  "place moved.txt\n";
+    script += "xdotool key Return\nwait $pid\n";
+    return runTyped(home, script);
+}
+
+}  // namespace
+
+// The dialog stores its place when Ok is pressed; the next start opens it
+// there, with and without a window manager.
+TEST(StartupDialog, OpensWhereOkStoredItsPlace)
+{
+    TempDir home;
+    ASSERT_EQ(startWithTheDialog(home, "300 200"), 3) << readFile(home.file("out.txt"));
+    const Placement moved = readPlacement(home.file("moved.txt"));
+    const Placement first = readPlacement(home.file("opened.txt"));
+    ASSERT_GT(moved.width, 0) << "the dialog was not moved from " << describe(first);
+    EXPECT_NE(readFile(home.file(".Zolvane!")).find("[Splash\\ Screen]\nWindowPosition="), std::string::npos)
+        << readFile(home.file(".Zolvane!"));
+    unlink(home.file("opened.txt").c_str());
+    ASSERT_EQ(startWithTheDialog(home), 3) << readFile(home.file("out.txt"));
+    const Placement again = readPlacement(home.file("opened.txt"));
+    EXPECT_EQ(describe(again), describe(moved)) << readFile(home.file(".Zolvane!"));
+}
+
+// A stored place from which the dialog would not lie on the screen whole
+// (a larger or removed monitor): the dialog opens on the screen, whole.
+struct StoredPlace {
+    const char* name;
+    const char* position;   // "X,Y" as the store holds it
+};
+
+void PrintTo(const StoredPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+class StartupDialogStored : public ::testing::TestWithParam<StoredPlace> {};
+
+TEST_P(StartupDialogStored, OpensWholeOnTheScreen)
+{
+    TempDir home;
+    writeFile(home.file(".Zolvane!"), std::string("[Splash Screen]\nWindowPosition=") + GetParam().position + "\n");
+    ASSERT_EQ(startWithTheDialog(home), 3) << readFile(home.file("out.txt"));
+    const Placement opened = readPlacement(home.file("opened.txt"));
+    ASSERT_GT(opened.width, 0);
+    // The screen of the test's X server is 1280x1024.
+    EXPECT_GE(opened.x, 0) << describe(opened);
+    EXPECT_GE(opened.y, 0) << describe(opened);
+    EXPECT_LE(opened.x + opened.width, 1280) << describe(opened);
+    EXPECT_LE(opened.y + opened.height, 1024) << describe(opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StartupDialogStored,
+                         ::testing::Values(StoredPlace{"NearTheBottomRightCorner", "1200,1000"},
+                                           StoredPlace{"BeyondTheScreen", "5000,4000"},
+                                           StoredPlace{"LeftOfAndAboveTheScreen", "-3000,-2000"}),
+                         [](const ::testing::TestParamInfo<StoredPlace>& info) { return info.param.name; });

@@ -1,16 +1,20 @@
 // The status line of the real zvcombined, grabbed from its window and
 // compared with the runtime's own status bar made in the test for the texts
-// it should show: an error number with what it means beside it, and the run
-// state after a stopped run was ended.
+// it should show: an error number with what it means beside it, the run
+// state after a stopped run was ended; and a narrow window's bar, whose
+// fields show no text over one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/common.h"
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -151,3 +155,59 @@ TEST(StatusLineProcess, RunThroughAnExecuteAtThePromptIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The columns of the status bar (the window's bottom rows) with ink: pixels
+// much darker than the bar's ground.
+std::vector<bool> inkedBarColumns(const WindowShot& shot)
+{
+    std::vector<bool> inked(static_cast<size_t>(shot.width), false);
+    for (int y = std::max(shot.height - 22, 0); y < shot.height - 2; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t p = shot.pixel(x, y);
+            if (((p >> 16) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 150)
+                inked[static_cast<size_t>(x)] = true;
+        }
+    return inked;
+}
+
+}  // namespace
+
+// In a window 400 pixels wide the eight fields have their least widths, the
+// last ones none: a field too narrow for its text (field 1's "Ctrl+A stops
+// the run" has 10 pixels) and the empty fields after it (the error and the
+// line, to the program name's field at about 206 pixels) show no ink, no
+// piece of a text spilled over from a neighbour; the run state shows whole
+// in field 0.
+TEST(StatusLineProcess, ANarrowWindowShowsNoTextOverAnotherField)
+{
+    TempDir dir;
+    const std::string program = "10 DIM A$*10\n20 A$=\"red\"\n" + readyLine(30) +
+                                "40 RINPUT FIELDS \"3,2,C 10\": A$\nRUN\nSYSTEM 7\n";
+    std::vector<uint8_t> previous;
+    std::string seen = "not looked at";
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        // The look counts once the window has its new width and two grabs
+        // in a row agree.
+        const bool settled = shot.width == 400 && previous == shot.rgb;
+        previous = shot.rgb;
+        if (!settled)
+            return "";
+        const std::vector<bool> inked = inkedBarColumns(shot);
+        seen.clear();
+        if (std::find(inked.begin(), inked.begin() + 60, true) == inked.begin() + 60)
+            seen += "no run state in field 0; ";
+        for (int x = 72; x <= 200; x++)
+            if (inked[static_cast<size_t>(x)])
+                seen += std::to_string(x) + " ";
+        return "1 1";
+    };
+    const char* keys = "xdotool windowsize $w 400 300\n"
+                       "look narrow\n"
+                       "/usr/bin/import -window root shot.png\n"
+                       "k Return\n";
+    EXPECT_EQ(runProgramTyped(dir, "", program, keys, "^Zolvane", look), 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(seen, "") << "ink in the status bar's columns";
+    keepShotOnFailure(dir, std::string("NarrowStatusBar") + (underWindowManager() ? ".WindowManager" : ""));
+}

@@ -351,3 +351,21 @@ TEST(ControlTexts, ToolTipsAndLabelsShowTheirTextLiterally)
 }
 
 }  // namespace
+
+// A lone underscore between two letters is a letter of the word; a run of
+// underscores after a blank is a piece of its own, four underscores a cell.
+TEST_F(CaptionRuns, AnUnderscoreInsideAWordStaysInItsLabel)
+{
+    Clientfieldsconfig.fieldBreakUnderscore = 1;
+    std::vector<ScreenControl*> word = split("p_wide");
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_EQ(dataOf(word[0]), "p_wide");
+    std::vector<ScreenControl*> line = split("ab __");
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(dataOf(line[0]), "ab ");
+    EXPECT_EQ(dataOf(line[1]), std::string(8, '_'));
+    EXPECT_EQ(line[1]->column, 5);
+    std::vector<ScreenControl*> pair = split("a__b");
+    ASSERT_EQ(pair.size(), 3u);
+    EXPECT_EQ(dataOf(pair[1]), std::string(8, '_'));
+}
