@@ -12,6 +12,17 @@
 
 namespace {
 
+// zvcombined in the folder on the display, with input as its standard input.
+ProcessResult runOnDisplay(const PrivateDisplay& display, const TempDir& dir, const std::string& input)
+{
+    const char* saved = getenv("DISPLAY");
+    std::string savedDisplay = saved ? saved : "";
+    setenv("DISPLAY", display.name.c_str(), 1);
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+    return r;
+}
+
 TEST(MsgKeyboard, TypesIntoTheRuntimesWindowAndUnknownVerbsAre412)
 {
     PrivateDisplay display;
@@ -27,11 +38,7 @@ TEST(MsgKeyboard, TypesIntoTheRuntimesWindowAndUnknownVerbsAre412)
                         "100 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
                         "110 PRINT #2: X; Y; A$; \"/\"; ERR; LINE\n"
                         "RUN\nSYSTEM\n";
-    const char* saved = getenv("DISPLAY");
-    std::string savedDisplay = saved ? saved : "";
-    setenv("DISPLAY", display.name.c_str(), 1);
-    ProcessResult r = runZvcombined({}, dir.path(), input);
-    setenv("DISPLAY", savedDisplay.c_str(), 1);
+    ProcessResult r = runOnDisplay(display, dir, input);
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     EXPECT_EQ(readFile(dir.file("out.txt")), " 0  0 Hello, World!ABx/ 412  40\r\n");
 }
@@ -59,11 +66,7 @@ TEST(MsgKeyboard, WithTheWaitsOffALongTextArrivesWhole)
                         "60 PRINT #2: A$(1:75)\n"
                         "70 PRINT #2: A$(76:150)\n"
                         "RUN\nSYSTEM\n";
-    const char* saved = getenv("DISPLAY");
-    std::string savedDisplay = saved ? saved : "";
-    setenv("DISPLAY", display.name.c_str(), 1);
-    ProcessResult r = runZvcombined({}, dir.path(), input);
-    setenv("DISPLAY", savedDisplay.c_str(), 1);
+    ProcessResult r = runOnDisplay(display, dir, input);
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     EXPECT_EQ(readFile(dir.file("out.txt")),
               " 0  0  150\r\n" + text.substr(0, 75) + "\r\n" + text.substr(75) + "\r\n");

@@ -246,6 +246,22 @@ inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
 // from first; it writes "R" to fd when ready, then a line for each WRITE
 // that returned: the key, its write calls, " crossed" when one crossed a
 // page boundary. Its process id, or -1.
+// Makes the data file and its key file anew with the first count keys'
+// records: empty, or what failed.
+inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, int count)
+{
+    Files files;
+    std::string text = openText(kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
+                       std::to_string(KEY_BYTES);
+    if (int error = Files::open(1, text))
+        return "the files cannot be made: " + std::to_string(error);
+    for (int i = 0; i < count; i++)
+        if (int error = writeKeyed(1, keys[static_cast<size_t>(i)]))
+            return "a WRITE before the trial fails: " + std::to_string(error);
+    Files::close(1);
+    return "";
+}
+
 inline pid_t startWriter(const std::string& text, const std::vector<std::string>& keys, int first, int count,
                          int64_t killAt, int fd)
 {
@@ -373,21 +389,9 @@ inline Outcome run(const Trial& trial)
     int total = trial.recordsBefore + writers * trial.writerRecords + trial.recordsAfter;
     std::vector<std::string> keys = keysOf(trial.seed, total, 0);
     std::vector<std::string> returned(keys.begin(), keys.begin() + trial.recordsBefore);
-    {
-        Files files;
-        std::string text = openText(trial.kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
-                           std::to_string(KEY_BYTES);
-        if (int error = Files::open(1, text)) {
-            out.failure = "the files cannot be made: " + std::to_string(error);
-            return out;
-        }
-        for (int i = 0; i < trial.recordsBefore; i++)
-            if (int error = writeKeyed(1, keys[static_cast<size_t>(i)])) {
-                out.failure = "a WRITE before the trial fails: " + std::to_string(error);
-                return out;
-            }
-        Files::close(1);
-    }
+    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore);
+    if (!out.failure.empty())
+        return out;
     std::string writerText = openText(trial.kind) + (trial.sharedWriters ? ", SHR" : "");
     int pipes[2][2];
     pid_t pids[2] = {-1, -1};
@@ -592,21 +596,9 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         newKeys.push_back(trial.statement == STATEMENT_REWRITE_KEY ? keys[fresh + static_cast<size_t>(trial.statements)]
                                                                    : targets.back());
     }
-    {
-        Files files;
-        std::string text = openText(trial.kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
-                           std::to_string(KEY_BYTES);
-        if (int error = Files::open(1, text)) {
-            out.failure = "the files cannot be made: " + std::to_string(error);
-            return out;
-        }
-        for (int i = 0; i < trial.recordsBefore; i++)
-            if (int error = writeKeyed(1, keys[static_cast<size_t>(i)])) {
-                out.failure = "a WRITE before the trial fails: " + std::to_string(error);
-                return out;
-            }
-        Files::close(1);
-    }
+    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore);
+    if (!out.failure.empty())
+        return out;
     int results[2];
     if (pipe(results) != 0) {
         out.failure = "no pipe";
