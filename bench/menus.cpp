@@ -4,8 +4,10 @@
 // Each size runs twice: every item a menu of the bar (top-level), and one
 // menu holding the rest as its items (nested). The program times each step
 // with its own clock (TIMER); the process's whole run is timed from here.
-// Take-down and replacement grow linearly with the items: the time per item
-// stays flat from size to size. Run it under Xvfb or on a desktop:
+// Take-down grows linearly with the items: the time per item stays flat
+// from size to size. So does building nested menus; a bar of top-level
+// menus builds slower with each menu added, as the toolkit restyles the
+// bar's other menus every time. Run it under Xvfb or on a desktop:
 //
 //   xvfb-run -a bench_menus [--sizes N,N,...]
 #include <algorithm>
