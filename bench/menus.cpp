@@ -4,10 +4,11 @@
 // Each size runs twice: every item a menu of the bar (top-level), and one
 // menu holding the rest as its items (nested). The program times each step
 // with its own clock (TIMER); the process's whole run is timed from here.
-// Take-down grows linearly with the items: the time per item stays flat
-// from size to size. So does building nested menus; a bar of top-level
-// menus builds slower with each menu added, as the toolkit restyles the
-// bar's other menus every time. Run it under Xvfb or on a desktop:
+// Nested menus are built, replaced and taken down in time linear in their
+// items: the time per item stays flat from size to size. A bar of top-level
+// menus takes longer per menu the more it holds, as the toolkit restyles
+// the bar's other menus each time one is added or removed. Run it under
+// Xvfb or on a desktop:
 //
 //   xvfb-run -a bench_menus [--sizes N,N,...]
 #include <algorithm>
