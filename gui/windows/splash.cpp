@@ -111,9 +111,14 @@ static wxSize frameRoom()
         GdkWindow* shown = gtk_widget_get_window(widget);
         if (!shown)
             continue;
+        // Both sizes as the window system has them now: the toolkit's record
+        // of a window's size waits for the notice of its last change, which
+        // can still be on its way while the frame's is asked of the server.
         GdkRectangle frame;
         gdk_window_get_frame_extents(shown, &frame);
-        const wxSize room(frame.width - gdk_window_get_width(shown), frame.height - gdk_window_get_height(shown));
+        int width, height;
+        gdk_window_get_geometry(shown, nullptr, nullptr, &width, &height);
+        const wxSize room(frame.width - width, frame.height - height);
         if (room.x > 0 || room.y > 0)
             return room;
     }

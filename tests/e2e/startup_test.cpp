@@ -306,7 +306,8 @@ TEST(StartupDialog, OpensWhereOkStoredItsPlace)
     unlink(home.file("opened.txt").c_str());
     ASSERT_EQ(startWithTheDialog(home), 3) << readFile(home.file("out.txt"));
     const Placement again = readPlacement(home.file("opened.txt"));
-    EXPECT_EQ(describe(again), describe(moved)) << readFile(home.file(".Zolvane!"));
+    EXPECT_EQ(describe(again), describe(moved)) << "opened first at " << describe(first) << "\n"
+                                                << readFile(home.file(".Zolvane!"));
 }
 
 // A stored place from which the dialog would not lie on the screen whole
