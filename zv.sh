@@ -10,7 +10,7 @@ top=$(pwd)
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtest-dev googletest
           xvfb xauth xdotool xclip electric-fence zlib1g-dev libjpeg-dev libpng-dev libtiff-dev
           fonts-dejavu-core locales python3 python3-pyftpdlib libfontconfig-dev libx11-dev
-          libcups2-dev cups-daemon cups-client cups libgtk-3-dev
+          libcups2-dev cups-daemon cups-client cups libgtk-3-dev libxtst-dev
           unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript
           openbox wmctrl x11-utils lua5.4 liblmdb-dev acl fonts-droid-fallback)
 
