@@ -3,6 +3,7 @@
 #include "files/keyedchange.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/basic.h"
 #include "files/btree.h"
@@ -52,8 +53,17 @@ int keyedChangeBegin(KeyedChange* change, ufcb* unit)
     for (ufcb* u = unit->uffcb->firstIndexUser; u; u = u->ufnextindex)
         add(u->ufkbfcb);
     add(unit->ufkbfcb);
+    // One order in every process, whatever its file numbers: two processes
+    // never hold one key file each while each waits for the other's.
+    auto place = [](const fcb* keyFile) {
+        uint64_t device = 0, inode = 0;
+        bool journaled = keyJournalPlace(keyFile, &device, &inode);
+        return std::make_tuple(!journaled, device, inode);
+    };
+    std::stable_sort(files.begin(), files.end(), [&](const fcb* a, const fcb* b) { return place(a) < place(b); });
     change->unit = unit;
     change->journaled = !files.empty();
+    bool anyRolledBack = false;
     for (fcb* keyFile : files) {
         if (!keyFile->journal) {
             change->journaled = false;
@@ -64,18 +74,27 @@ int keyedChangeBegin(KeyedChange* change, ufcb* unit)
             keyedChangeEnd(change, true);
             return error;
         }
-        if (rolledBack)
-            forgetCopies(keyFile);
+        anyRolledBack = anyRolledBack || rolledBack;
         change->keyFiles.push_back(keyFile);
     }
+    // A rollback of the first key file's journal may have rolled back the
+    // journals of the others it was tied to, under their own names.
+    if (anyRolledBack)
+        for (fcb* keyFile : change->keyFiles)
+            forgetCopies(keyFile);
+    if (change->keyFiles.size() > 1)
+        if (int error = keyJournalTie(change->keyFiles[0], change->keyFiles.data() + 1, change->keyFiles.size() - 1)) {
+            keyedChangeEnd(change, false);
+            return error;
+        }
     return 0;
 }
 
 int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, const uint8_t* old,
-                          const uint8_t* written)
+                          const uint8_t* written, bool appended)
 {
     for (fcb* keyFile : change->keyFiles)
-        if (int error = keyJournalSaveRecord(keyFile, change->unit->uffcb, offset, length, old, written))
+        if (int error = keyJournalSaveRecord(keyFile, change->unit->uffcb, offset, length, old, written, appended))
             return error;
     return 0;
 }
@@ -83,6 +102,11 @@ int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, c
 int keyedChangeEnd(KeyedChange* change, bool complete)
 {
     int first = 0;
+    // Complete, the first journal (the commit journal) is cleared first: the
+    // change stands from then on. Rolled back, it goes last, after every
+    // journal tied to it.
+    if (!complete)
+        std::reverse(change->keyFiles.begin(), change->keyFiles.end());
     for (fcb* keyFile : change->keyFiles) {
         bool rolledBack = false;
         int error = keyJournalLetGo(keyFile, complete, &rolledBack);

@@ -8,26 +8,43 @@
 // (under its update marker, or its next OPEN) rolls them back together.
 //
 //   step  what                                           a death after it leaves
-//   1     hold every key file of the data file, in the   nothing changed
-//         order of its keyed file numbers: its update
-//         marker taken when shared (a change a dead
-//         process left rolled back first), then its
-//         journal's change opened (keyJournalHold)
+//   1     hold every key file of the data file, in one   nothing changed
+//         order in every process (by device and inode):
+//         its update marker taken when shared (a change
+//         a dead process left rolled back first), then
+//         its journal's change opened (keyJournalHold);
+//         with more than one key file the journals are
+//         tied (keyJournalTie): the first names the
+//         others, each other links to the first
 //   2     the record's old bytes saved in each journal   the journals roll back nothing
 //         (for an append: the slot it will take, put
-//         back only where the new record landed)
+//         back only where the new record landed; for a
+//         record written over: put back only where the
+//         file holds its old or its new bytes)
 //   3     REWRITE: the keys replaced, then the record    the journals put back the
 //         written; DELETE: the record marked deleted,     keys and the record
 //         then the keys removed; WRITE: the record
 //         appended, then the keys added. Every engine
 //         takes the marker and opens its changes inside
 //         the hold (they nest); a failure here rolls
-//         the whole change back from the journals
+//         the whole change back from the journals, the
+//         first key file's last
 //   4     the data file's counters in memory (record     as 3
 //         count, end of the record area; the header's
 //         count is written at CLOSE)
-//   5     let go of every key file in the order of step  each journal cleared: the
-//         1: its journal cleared, its marker given back   change stands
+//   5     let go of every key file in the order of step  the first journal cleared:
+//         1: its journal cleared, its marker given back.  the change stands; the other
+//         The first journal's clearing is the change's    journals, found still holding
+//         one commit point                                it, are cleared without a
+//                                                         rollback
+//
+// A journal tied to the first is rolled back, by whoever next uses its key
+// file, only while the first journal still holds the change; the first
+// journal's rollback first rolls back, under their markers, the others that
+// still hold it. So a death between two clearings of step 5 leaves the new
+// record under its new keys in every index, and a death before leaves the
+// old one under its old keys in every index, whichever key file is opened
+// first afterwards.
 //
 // Sharing: the update markers of the key files are held from step 1 to 5,
 // so no other process changes or rolls back these indexes in between; the
@@ -56,10 +73,11 @@ struct KeyedChange {
 // update marker cannot be had), with nothing held.
 int keyedChangeBegin(KeyedChange* change, ufcb* unit);
 // Step 2: the length bytes of the data file at offset (old) are saved in
-// every held journal; written, for a slot the change appends, is what it
-// will write there. 0 or the error (then nothing may be written).
+// every held journal; written, when given, is what the change will write
+// there (appended: into a slot it appends). 0 or the error (then nothing
+// may be written).
 int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, const uint8_t* old,
-                          const uint8_t* written);
+                          const uint8_t* written, bool appended);
 // Step 5: complete, the change stands; otherwise it is rolled back from the
 // journals. Answers the error of letting go (0 when none).
 int keyedChangeEnd(KeyedChange* change, bool complete);

@@ -16,10 +16,31 @@
 // file (a record), not of the key file: the offset's other bits are where
 // they lie in the data file, and its bytes are
 //   0    1    1: put back; 2: put back only where the data file holds the
-//             bytes the change wrote (a record appended)
+//             bytes the change wrote (a record appended); 3: put back only
+//             where each byte the data file holds is the old one or the one
+//             the change wrote (a record written over, possibly torn), so
+//             that a later change of the record by another file number is
+//             never written over
 //   1    2    n, the length of the data file's name
 //   3    n    the name: without a folder, the data file lies beside the key file
-//   3+n       the old bytes, then for kind 2 as many bytes the change wrote
+//   3+n       the old bytes, then for kinds 2 and 3 as many bytes the change wrote
+// A keyed change of a data file with several key files journals in each of
+// them (keyedchange.h); one of them, the first the change holds, is its
+// commit journal, cleared first when the change is complete. Two more kinds
+// of piece (offset 0 with the top bit set, the same head) tie them:
+//   4    a link, the first piece of every other journal of the change: n
+//        and the name are the commit journal's key file's, and 24 bytes
+//        follow: bytes 8 to 23 of the commit journal's header (its key
+//        file) and its change's number. The change stands when the commit
+//        journal no longer holds that change (cleared, or holding another):
+//        this journal is then cleared without a rollback; while the commit
+//        journal holds it (in doubt), this journal is rolled back.
+//   5    a member, in the commit journal, before anything is written: n and
+//        the name are another key file's, nothing follows. The commit
+//        journal's rollback first rolls back, under that key file's update
+//        marker, each member's journal that holds a change linked to it, so
+//        that a commit journal is never cleared by a rollback while a linked
+//        journal still holds its change (which would then read as standing).
 // A journal of the layout before data pieces has none (its offsets are
 // never negative) and reads the same; a reader of that layout takes a data
 // piece for a torn or damaged one and rolls nothing of it back onto the key
@@ -84,6 +105,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <ctime>
@@ -103,8 +125,16 @@
 #define PIECE_HEAD_BYTES 16
 // A piece's offset with this bit set: old bytes of the data file.
 #define DATA_PIECE_BIT (uint64_t{1} << 63)
-enum : uint8_t { DATA_PIECE_RESTORE = 1, DATA_PIECE_RESTORE_WRITTEN = 2 };
+enum : uint8_t {
+    DATA_PIECE_RESTORE = 1,
+    DATA_PIECE_RESTORE_WRITTEN = 2,
+    DATA_PIECE_RESTORE_UNCHANGED = 3,
+    CHANGE_LINK = 4,
+    CHANGE_MEMBER = 5,
+};
 #define DATA_PIECE_HEAD 3
+// A link's bytes after the name: the commit journal's key file (16) and change number (8).
+#define LINK_BYTES 24
 // A mapped journal is reserved in steps of this many bytes.
 #define VIEW_STEP 65536
 static const char MARK_IDENTITY[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '3'};
@@ -331,11 +361,15 @@ static void learnIdentity(KeyJournal* j, const fcb* keyFile)
 }
 
 // Whether a journal's header (its checksum holding) names the key file now
-// at keyPath, open as keyFile.
-static bool namesKeyFile(const uint8_t* h, const char* keyPath, const fcb* keyFile)
+// at keyPath, open on key. A header that names a key file by its identity
+// names a B-tree, which keeps it at the same place.
+static bool namesKeyFile(const uint8_t* h, const char* keyPath, int key)
 {
     if (memcmp(h, MARK_IDENTITY, MARK_BYTES) == 0) {
-        uint64_t keyIdentity = keyFileIdentity(keyFile, keyFile->handle);
+        uint64_t keyIdentity = 0;
+        if (key <= 0 || qkshareReadAt(key, &keyIdentity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) !=
+                            BTREE_IDENTITY_BYTES)
+            return false;
         return keyIdentity != 0 && memcmp(h + 8, &keyIdentity, sizeof keyIdentity) == 0;
     }
     uint64_t device = 0, inode = 0;
@@ -376,20 +410,24 @@ struct Piece {
 // they do not make a data piece.
 static bool dataPieceParts(const uint8_t* bytes, int64_t length, Piece* piece)
 {
-    if (length < DATA_PIECE_HEAD + 2)
+    if (length < DATA_PIECE_HEAD + 1)
         return false;
     uint8_t kind = bytes[0];
     int nameLength = bytes[1] | bytes[2] << 8;
     int64_t rest = length - DATA_PIECE_HEAD - nameLength;
-    if ((kind != DATA_PIECE_RESTORE && kind != DATA_PIECE_RESTORE_WRITTEN) || nameLength < 1 ||
-        nameLength >= FILEOS_MAX_PATH || rest < 1 || (kind == DATA_PIECE_RESTORE_WRITTEN && rest % 2 != 0))
+    bool twice = kind == DATA_PIECE_RESTORE_WRITTEN || kind == DATA_PIECE_RESTORE_UNCHANGED;
+    bool fits = kind == DATA_PIECE_RESTORE ? rest >= 1
+                : twice                    ? rest >= 2 && rest % 2 == 0
+                : kind == CHANGE_LINK      ? rest == LINK_BYTES
+                                           : kind == CHANGE_MEMBER && rest == 0;
+    if (!fits || nameLength < 1 || nameLength >= FILEOS_MAX_PATH)
         return false;
     piece->dataKind = kind;
     piece->name = bytes + DATA_PIECE_HEAD;
     piece->nameLength = nameLength;
-    piece->length = kind == DATA_PIECE_RESTORE_WRITTEN ? rest / 2 : rest;
+    piece->length = twice ? rest / 2 : rest;
     piece->bytes = piece->name + nameLength;
-    piece->written = kind == DATA_PIECE_RESTORE_WRITTEN ? piece->bytes + piece->length : nullptr;
+    piece->written = twice ? piece->bytes + piece->length : nullptr;
     return true;
 }
 
@@ -408,8 +446,16 @@ static bool pieceAt(const std::vector<uint8_t>& b, size_t at, uint64_t number)
     return get32(head + 12) == pieceChecksum(number, head, head + PIECE_HEAD_BYTES, length);
 }
 
-static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyPath, const fcb* keyFile,
-                                 int64_t* fileLength, std::vector<Piece>* pieces)
+// A link or a member: a piece that restores nothing.
+static bool tiesJournals(const Piece& piece)
+{
+    return piece.dataKind == CHANGE_LINK || piece.dataKind == CHANGE_MEMBER;
+}
+
+// header, when given, receives the journal's header (with the mark it had
+// before it was lost, for JOURNAL_MARK_LOST).
+static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyPath, int key, int64_t* fileLength,
+                                 std::vector<Piece>* pieces, uint8_t* header = nullptr)
 {
     if (b.size() >= MARK_BYTES && hasMark(b.data(), MARK_CLEARED))
         return JOURNAL_CLEARED;
@@ -427,8 +473,10 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
         if (!headerHolds(h))
             memcpy(h, MARK_INODE, MARK_BYTES);
     }
-    if (!headerHolds(h) || !namesKeyFile(h, keyPath, keyFile))
+    if (!headerHolds(h) || !namesKeyFile(h, keyPath, key))
         return JOURNAL_UNUSABLE;
+    if (header)
+        memcpy(header, h, HEADER_BYTES);
     *fileLength = static_cast<int64_t>(get64(h + 24));
     uint64_t number = get64(h + 32);
     size_t at = HEADER_BYTES;
@@ -481,6 +529,8 @@ static bool dataPiecePath(const char* keyPath, const Piece& piece, char* path)
 // wrote (it would put nothing back).
 static bool pieceStands(const char* keyPath, int key, const Piece& piece)
 {
+    if (tiesJournals(piece))
+        return true;
     std::vector<uint8_t> now(static_cast<size_t>(piece.length));
     if (!piece.dataKind)
         return readAt(key, now.data(), piece.length, piece.offset) == piece.length &&
@@ -493,7 +543,7 @@ static bool pieceStands(const char* keyPath, int key, const Piece& piece)
         return false;
     int64_t got = readAt(data, now.data(), piece.length, piece.offset);
     fileOsClose(data);
-    if (piece.written)
+    if (piece.dataKind == DATA_PIECE_RESTORE_WRITTEN)
         return got != piece.length || memcmp(now.data(), piece.written, now.size()) != 0;
     return got == piece.length && memcmp(now.data(), piece.bytes, now.size()) == 0;
 }
@@ -526,8 +576,11 @@ static int restoreDataPiece(const char* keyPath, const Piece& piece)
     int error = 0;
     if (piece.written) {
         std::vector<uint8_t> now(static_cast<size_t>(piece.length));
-        if (readAt(data, now.data(), piece.length, piece.offset) != piece.length ||
-            memcmp(now.data(), piece.written, now.size()) != 0) {
+        bool ours = readAt(data, now.data(), piece.length, piece.offset) == piece.length;
+        for (size_t i = 0; ours && i < now.size(); i++)
+            ours = now[i] == piece.written[i] ||
+                   (piece.dataKind == DATA_PIECE_RESTORE_UNCHANGED && now[i] == piece.bytes[i]);
+        if (!ours) {
             fileOsClose(data);
             return 0;
         }
@@ -540,12 +593,158 @@ static int restoreDataPiece(const char* keyPath, const Piece& piece)
 
 static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
 
+// Puts back what pieces hold onto the key file at keyPath (through a handle
+// of its own: the file number's may be read-only) and the data files they
+// name, the last piece first, then cuts off what the change appended past
+// fileLength. 0 or the error of a write.
+static int restorePieces(const char* keyPath, const std::vector<Piece>& pieces, int64_t fileLength)
+{
+    int key = fileOsOpen(keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    if (key < 0)
+        return failure(ERR_INDEX_DAMAGED);
+    int error = 0;
+    for (size_t i = pieces.size(); i-- > 0 && error == 0;)
+        if (tiesJournals(pieces[i]))
+            continue;
+        else if (pieces[i].dataKind)
+            error = restoreDataPiece(keyPath, pieces[i]);
+        else if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
+            error = failure(ERR_WRITE_INCOMPLETE);
+    int64_t now = error ? -1 : fileOsLength(key);
+    if (error == 0 && now > fileLength && fileOsSetLength(key, fileLength) != 0)
+        error = failure(ERR_WRITE_INCOMPLETE);
+    fileOsClose(key);
+    return error;
+}
+
+// The journal path of the key file a link or member piece names (beside
+// the key file at keyPath when without a folder); false when it does not fit.
+static bool tiedPaths(const char* keyPath, const Piece& piece, char* tiedKeyPath, char* journalPath)
+{
+    if (!dataPiecePath(keyPath, piece, tiedKeyPath))
+        return false;
+    snprintf(journalPath, FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX, "%s%s", tiedKeyPath, KEY_JOURNAL_SUFFIX);
+    return true;
+}
+
+// What the commit journal a link names says of the linked change.
+enum CommitState { COMMIT_STANDS, COMMIT_IN_DOUBT, COMMIT_UNKNOWN };
+
+static CommitState commitState(const char* keyPath, const Piece& link)
+{
+    char commitKeyPath[FILEOS_MAX_PATH];
+    char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
+    if (!tiedPaths(keyPath, link, commitKeyPath, path))
+        return COMMIT_UNKNOWN;
+    struct stat st;
+    // An empty commit journal is deleted when its key file is closed.
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? COMMIT_STANDS : COMMIT_UNKNOWN;
+    int handle = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
+    if (handle < 0)
+        return COMMIT_UNKNOWN;
+    uint8_t h[HEADER_BYTES] = {};
+    int64_t got = readAt(handle, h, HEADER_BYTES, 0);
+    fileOsClose(handle);
+    // Shorter than a header (cut after a rollback, or made and never
+    // written), cleared, or of zero bytes: the commit journal holds no change.
+    if (got < HEADER_BYTES || hasMark(h, MARK_CLEARED) ||
+        std::all_of(h, h + HEADER_BYTES, [](uint8_t c) { return c == 0; }))
+        return COMMIT_STANDS;
+    if (!hasMark(h, MARK_IDENTITY) && !hasMark(h, MARK_INODE)) {
+        // A mark lost: the header's checksum tells which one it was.
+        memcpy(h, MARK_IDENTITY, MARK_BYTES);
+        if (!headerHolds(h))
+            memcpy(h, MARK_INODE, MARK_BYTES);
+    }
+    if (!headerHolds(h))
+        return COMMIT_UNKNOWN;
+    bool same = memcmp(h + 8, link.bytes, 16) == 0 && memcmp(h + 32, link.bytes + 16, 8) == 0;
+    return same ? COMMIT_IN_DOUBT : COMMIT_STANDS;
+}
+
+// Whether the journal open as journal holds a change of the key file at
+// keyPath (open as key) linked to the change whose commit journal has the
+// header commitHeader; its pieces then go to *pieces (into *bytes).
+static bool linkedChange(int journal, const char* keyPath, int key, const uint8_t* commitHeader,
+                         std::vector<uint8_t>* bytes, int64_t* fileLength, std::vector<Piece>* pieces)
+{
+    int64_t size = fileOsLength(journal);
+    if (size < HEADER_BYTES)
+        return false;
+    bytes->assign(static_cast<size_t>(size), 0);
+    if (readAt(journal, bytes->data(), size, 0) != size)
+        return false;
+    pieces->clear();
+    if (parseJournal(*bytes, keyPath, key, fileLength, pieces) != JOURNAL_CHANGE || pieces->empty())
+        return false;
+    const Piece& link = pieces->front();
+    return link.dataKind == CHANGE_LINK && memcmp(link.bytes, commitHeader + 8, 16) == 0 &&
+           memcmp(link.bytes + 16, commitHeader + 32, 8) == 0;
+}
+
+// Before a commit journal (keyPath, header commitHeader) is rolled back:
+// the journal of the key file a member piece names, when it holds a change
+// linked to this one, is rolled back under that key file's update marker.
+// A journal found without that change is left as it is (its own change is
+// its own user's). check only: nothing is written, and a linked change
+// found answers 4128. 0, 61 when the marker cannot be had, or the error.
+static int rollBackMember(const char* keyPath, const Piece& member, const uint8_t* commitHeader, bool check)
+{
+    char memberKeyPath[FILEOS_MAX_PATH];
+    char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
+    if (!tiedPaths(keyPath, member, memberKeyPath, path))
+        return ERR_KEY_JOURNAL;
+    struct stat st;
+    if (stat(path, &st) != 0 || st.st_size < HEADER_BYTES || stat(memberKeyPath, &st) != 0)
+        return 0;
+    int key = fileOsOpen(memberKeyPath, check ? OS_ACCESS_READ : OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    if (key < 0)
+        return failure(ERR_INDEX_DAMAGED);
+    std::vector<uint8_t> bytes;
+    std::vector<Piece> pieces;
+    int64_t fileLength = 0;
+    // A first look without the marker: a journal that holds another
+    // process's live change is never waited for, and none holding this
+    // change can be in use (whoever opens that key file rolls it back first).
+    int journal = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
+    bool linked = journal >= 0 && linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces);
+    if (journal >= 0)
+        fileOsClose(journal);
+    int error = 0;
+    if (linked && check) {
+        error = ERR_KEY_JOURNAL;
+    } else if (linked) {
+        if (qkLock(key) != 0) {
+            fileOsClose(key);
+            return ERR_RECORD_LOCKED;
+        }
+        journal = fileOsOpen(path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+        if (journal >= 0 && linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces)) {
+            error = restorePieces(memberKeyPath, pieces, fileLength);
+            if (error == 0 && writeAt(journal, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
+                error = failure(ERR_WRITE_INCOMPLETE);
+            if (error == 0)
+                keyJournalCounts.rollbacks++;
+        }
+        if (journal >= 0)
+            fileOsClose(journal);
+        qkUnlock(key);
+    }
+    fileOsClose(key);
+    return error;
+}
+
 // Reads the journal through handle and rolls back what it holds onto the key
 // file; then the journal is cut to nothing, or, where the key file's journal
-// generation cannot be raised, cleared by its mark. 0, 4128 when the journal
-// cannot be read or is unusable (it is left as it is), or the error of the
-// key file's writes.
-static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, bool markSet = false)
+// generation cannot be raised, cleared by its mark. A dead process's change
+// (not live) that is tied to others is first settled with them: a linked
+// journal whose commit journal no longer holds the change is cleared
+// without a rollback; a commit journal rolls back its members first. 0,
+// 4128 when the journal cannot be read or is unusable (it is left as it
+// is), 61 when a member's marker cannot be had, or the error of the writes.
+static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, bool markSet = false,
+                    bool live = false)
 {
     // The journal is emptied at the end: no mapping may outlive its bytes.
     unmapJournal(j);
@@ -562,31 +761,35 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, b
         return ERR_KEY_JOURNAL;
     int64_t fileLength = 0;
     std::vector<Piece> pieces;
-    JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile, &fileLength, &pieces);
+    uint8_t header[HEADER_BYTES] = {};
+    JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile->handle, &fileLength, &pieces, header);
     if (holds == JOURNAL_UNUSABLE)
         return ERR_KEY_JOURNAL;
-    // A lost mark leaves the change in doubt, unless a rollback would change nothing.
+    // A lost mark leaves the change in doubt, unless a rollback would change
+    // nothing here and no member's journal holds a change linked to it.
     if (holds == JOURNAL_MARK_LOST) {
         if (keyFileChanged(j->keyPath, fileLength, pieces))
             return ERR_KEY_JOURNAL;
+        for (const Piece& piece : pieces)
+            if (piece.dataKind == CHANGE_MEMBER)
+                if (int error = rollBackMember(j->keyPath, piece, header, true))
+                    return error;
         holds = JOURNAL_CLEARED;
     }
+    if (holds == JOURNAL_CHANGE && !live && !pieces.empty() && pieces.front().dataKind == CHANGE_LINK) {
+        CommitState state = commitState(j->keyPath, pieces.front());
+        if (state == COMMIT_UNKNOWN)
+            return ERR_KEY_JOURNAL;
+        if (state == COMMIT_STANDS)
+            holds = JOURNAL_CLEARED;
+    }
     if (holds == JOURNAL_CHANGE) {
-        // A handle of its own: the file number's may be read-only.
-        int key = fileOsOpen(j->keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
-        if (key < 0)
-            return failure(ERR_INDEX_DAMAGED);
-        int error = 0;
-        for (size_t i = pieces.size(); i-- > 0 && error == 0;)
-            if (pieces[i].dataKind)
-                error = restoreDataPiece(j->keyPath, pieces[i]);
-            else if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
-                error = failure(ERR_WRITE_INCOMPLETE);
-        int64_t now = error ? -1 : fileOsLength(key);
-        if (error == 0 && now > fileLength && fileOsSetLength(key, fileLength) != 0)
-            error = failure(ERR_WRITE_INCOMPLETE);
-        fileOsClose(key);
-        if (error)
+        if (!live)
+            for (const Piece& piece : pieces)
+                if (piece.dataKind == CHANGE_MEMBER)
+                    if (int error = rollBackMember(j->keyPath, piece, header, false))
+                        return error;
+        if (int error = restorePieces(j->keyPath, pieces, fileLength))
             return error;
         *rolledBack = true;
         keyJournalCounts.rollbacks++;
@@ -990,6 +1193,19 @@ static void storeMarkAt(uint8_t* h, const char* mark)
     __atomic_store_n(reinterpret_cast<uint64_t*>(h), word, __ATOMIC_RELAXED);
 }
 
+// Bytes 8 to 23 of the journal's header for the open change: the key file
+// it names.
+static void headerKeyFile(const KeyJournal* j, uint8_t* to)
+{
+    memset(to, 0, 16);
+    if (j->identity) {
+        memcpy(to, &j->identity, sizeof j->identity);
+    } else {
+        put64(to, j->device);
+        put64(to + 8, j->inode);
+    }
+}
+
 // The journal's header for the open change, stored at h (possibly the
 // mapped journal, whose mark the caller has made the cleared one before it
 // stored anything of the change there) with its mark last.
@@ -998,12 +1214,7 @@ static void buildHeader(const KeyJournal* j, uint8_t* h)
     const char* mark = j->identity ? MARK_IDENTITY : MARK_INODE;
     uint8_t b[HEADER_BYTES] = {};
     memcpy(b, mark, MARK_BYTES);
-    if (j->identity) {
-        memcpy(b + 8, &j->identity, sizeof j->identity);
-    } else {
-        put64(b + 8, j->device);
-        put64(b + 16, j->inode);
-    }
+    headerKeyFile(j, b + 8);
     put64(b + 24, static_cast<uint64_t>(j->fileLength));
     put64(b + 32, j->number);
     put32(b + 40, checksum(CHECKSUM_SEED, b, 40));
@@ -1165,8 +1376,31 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     return 0;
 }
 
+// The head of a piece of this kind naming the file at otherPath, for the
+// journal of the key file at keyPath: beside the key file the name goes
+// without its folder, so that the journal serves a copy of the folder.
+// False for a name that does not fit.
+static bool namedPieceHead(const char* keyPath, const char* otherPath, uint8_t kind, std::vector<uint8_t>* bytes)
+{
+    const char* name = otherPath;
+    const char* keySlash = strrchr(keyPath, '/');
+    const char* otherSlash = strrchr(otherPath, '/');
+    if (keySlash && otherSlash && keySlash - keyPath == otherSlash - otherPath &&
+        memcmp(keyPath, otherPath, static_cast<size_t>(keySlash - keyPath)) == 0)
+        name = otherSlash + 1;
+    size_t nameLength = strlen(name);
+    if (nameLength < 1 || nameLength >= FILEOS_MAX_PATH)
+        return false;
+    bytes->assign(DATA_PIECE_HEAD, 0);
+    (*bytes)[0] = kind;
+    (*bytes)[1] = static_cast<uint8_t>(nameLength);
+    (*bytes)[2] = static_cast<uint8_t>(nameLength >> 8);
+    bytes->insert(bytes->end(), name, name + nameLength);
+    return true;
+}
+
 int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int64_t length, const uint8_t* old,
-                         const uint8_t* written)
+                         const uint8_t* written, bool appended)
 {
     KeyJournal* j = journalOf(keyFile);
     if (!j || j->depth == 0 || length <= 0 || offset < 0)
@@ -1183,27 +1417,54 @@ int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int6
     fileOsSetError(saved);
     if (!reachable)
         return 0;
-    // Beside the key file the name goes without its folder, so that the
-    // journal serves a copy of the folder.
-    const char* name = dataPath;
-    const char* keySlash = strrchr(j->keyPath, '/');
-    const char* dataSlash = strrchr(dataPath, '/');
-    if (keySlash && dataSlash && keySlash - j->keyPath == dataSlash - dataPath &&
-        memcmp(j->keyPath, dataPath, static_cast<size_t>(keySlash - j->keyPath)) == 0)
-        name = dataSlash + 1;
-    size_t nameLength = strlen(name);
-    if (nameLength < 1 || nameLength >= FILEOS_MAX_PATH)
+    std::vector<uint8_t> bytes;
+    if (!namedPieceHead(j->keyPath, dataPath, written ? (appended ? DATA_PIECE_RESTORE_WRITTEN : DATA_PIECE_RESTORE_UNCHANGED)
+                                                      : DATA_PIECE_RESTORE,
+                        &bytes))
         return ERR_KEY_JOURNAL;
-    std::vector<uint8_t> bytes(DATA_PIECE_HEAD + nameLength + static_cast<size_t>(length) * (written ? 2 : 1));
-    bytes[0] = written ? DATA_PIECE_RESTORE_WRITTEN : DATA_PIECE_RESTORE;
-    bytes[1] = static_cast<uint8_t>(nameLength);
-    bytes[2] = static_cast<uint8_t>(nameLength >> 8);
-    memcpy(bytes.data() + DATA_PIECE_HEAD, name, nameLength);
-    memcpy(bytes.data() + DATA_PIECE_HEAD + nameLength, old, static_cast<size_t>(length));
+    size_t nameEnd = bytes.size();
+    bytes.resize(nameEnd + static_cast<size_t>(length) * (written ? 2 : 1));
+    memcpy(bytes.data() + nameEnd, old, static_cast<size_t>(length));
     if (written)
-        memcpy(bytes.data() + DATA_PIECE_HEAD + nameLength + length, written, static_cast<size_t>(length));
+        memcpy(bytes.data() + nameEnd + length, written, static_cast<size_t>(length));
     return savePiece(keyFile, j, static_cast<uint64_t>(offset) | DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()),
                      bytes.data());
+}
+
+int keyJournalTie(fcb* commitKeyFile, fcb* const* others, size_t count)
+{
+    KeyJournal* c = journalOf(commitKeyFile);
+    if (!c || c->depth == 0 || count == 0)
+        return 0;
+    if (int error = learnFileLength(c))
+        return error;
+    for (size_t i = 0; i < count; i++) {
+        KeyJournal* m = journalOf(others[i]);
+        if (!m || m->depth == 0)
+            continue;
+        std::vector<uint8_t> bytes;
+        if (!namedPieceHead(c->keyPath, m->keyPath, CHANGE_MEMBER, &bytes))
+            return ERR_KEY_JOURNAL;
+        if (int error = savePiece(commitKeyFile, c, DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()), bytes.data()))
+            return error;
+    }
+    uint8_t tie[LINK_BYTES];
+    headerKeyFile(c, tie);
+    put64(tie + 16, c->number);
+    for (size_t i = 0; i < count; i++) {
+        KeyJournal* m = journalOf(others[i]);
+        if (!m || m->depth == 0)
+            continue;
+        if (int error = learnFileLength(m))
+            return error;
+        std::vector<uint8_t> bytes;
+        if (!namedPieceHead(m->keyPath, c->keyPath, CHANGE_LINK, &bytes))
+            return ERR_KEY_JOURNAL;
+        bytes.insert(bytes.end(), tie, tie + LINK_BYTES);
+        if (int error = savePiece(others[i], m, DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()), bytes.data()))
+            return error;
+    }
+    return 0;
 }
 
 // Saves one piece of the open change: length bytes (old, or read from the
@@ -1321,6 +1582,16 @@ int keyJournalLetGo(fcb* keyFile, bool complete, bool* rolledBack)
     return error;
 }
 
+bool keyJournalPlace(const fcb* keyFile, uint64_t* device, uint64_t* inode)
+{
+    const KeyJournal* j = journalOf(keyFile);
+    if (!j)
+        return false;
+    *device = j->device;
+    *inode = j->inode;
+    return true;
+}
+
 bool keyJournalHeld(const fcb* keyFile)
 {
     const KeyJournal* j = journalOf(keyFile);
@@ -1341,7 +1612,7 @@ static int endChange(fcb* keyFile, bool complete, bool* rolledBack)
     j->written = false;
     int error = 0;
     if (!complete) {
-        error = rollBack(keyFile, j, j->handle, rolledBack);
+        error = rollBack(keyFile, j, j->handle, rolledBack, false, true);
     } else {
         // Cleared by its mark, not cut to nothing: the next change writes
         // over blocks the file has already, and the system need not take

@@ -67,6 +67,7 @@
 // the marker, when the key file is closed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct fcb;
@@ -162,12 +163,27 @@ int keyJournalEnd(fcb* keyFile, bool complete);
 
 // Inside an open change: before length bytes at offset of the data file
 // are written over, their old bytes (old) go to the journal, so that a
-// rollback puts the record back with the keys. written: for a record the
-// change appends, the bytes it will write there; the rollback then puts
-// old back only where the file holds them (else none). 0 or the error of
-// the journal's write (then the record must not be written).
+// rollback puts the record back with the keys. written, when given: the
+// bytes the change will write there; the rollback then puts old back only
+// where the file holds them (appended: a record appended) or, written over,
+// where each byte the file holds is the old one or the written one (a
+// later change of the record by another file number stays). 0 or the error
+// of the journal's write (then the record must not be written).
 int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int64_t length, const uint8_t* old,
-                         const uint8_t* written);
+                         const uint8_t* written, bool appended);
+
+// Ties the open changes of the key files of one keyed change, before
+// anything of it is written: commitKeyFile's journal, the change's commit
+// journal, names each of the others, and each other's journal links to the
+// commit journal's change. Complete, the commit journal is cleared first:
+// from then on the change stands, and a linked journal still holding it is
+// cleared without a rollback; until then a linked journal is rolled back,
+// and the commit journal's rollback rolls back the linked ones first. 0 or
+// the error of a journal's write.
+int keyJournalTie(fcb* commitKeyFile, fcb* const* others, size_t count);
+// The device and inode of a key file with a journal, the same for every
+// name and process that reaches it; false for one without.
+bool keyJournalPlace(const fcb* keyFile, uint64_t* device, uint64_t* inode);
 
 // The hold of a keyed change of a data record (keyedchange.h) on one of
 // its key files, across every engine operation of the change: shared, the

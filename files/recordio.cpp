@@ -1293,9 +1293,16 @@ static int rewriteRecord(ufcb* unit, int action)
         return finish(ERR_NO_SUCH_RECORD);
     const uint8_t* oldData = old + (isInternal(unit) ? 1 : 0);
     int64_t oldBytes = got > 0 ? got : unit->ufrecbytes;
-    if (keyed)
-        if (int error = keyedChangeSaveRecord(&change, offset, oldBytes, old, nullptr))
+    if (keyed) {
+        // The record as it will be stored, so that a rollback leaves a later
+        // change of it by another file number alone.
+        std::vector<uint8_t> written(static_cast<size_t>(unit->ufrecbytes));
+        memcpy(written.data(), storedRecord(unit, buffer), written.size());
+        if (isInternal(unit))
+            written[0] = RECORD_ACTIVE;
+        if (int error = keyedChangeSaveRecord(&change, offset, oldBytes, old, written.data(), false))
             return finish(error);
+    }
 
     ufcb* failed = nullptr;
     if (int error = replaceKeys(unit, action, oldData, data, nullptr, false, &failed)) {
@@ -1389,7 +1396,7 @@ static int saveAppendSlot(ufcb* unit, KeyedChange* change)
         return 0;
     std::vector<uint8_t> old(written);
     old[0] = RECORD_DELETED;
-    return keyedChangeSaveRecord(change, offset, static_cast<int64_t>(written.size()), old.data(), written.data());
+    return keyedChangeSaveRecord(change, offset, static_cast<int64_t>(written.size()), old.data(), written.data(), true);
 }
 
 static int writeKeyedUnderHold(ufcb* unit);
@@ -1512,7 +1519,7 @@ static int deleteKeyed(ufcb* unit)
     }
     // A linked record's links and the chain word are not journaled: only
     // the status byte says whether the record stands.
-    if (int error = keyedChangeSaveRecord(&change, recordOffset(file, record), 1, stored, nullptr))
+    if (int error = keyedChangeSaveRecord(&change, recordOffset(file, record), 1, stored, nullptr, false))
         return finish(error);
     if (int error = deleteRecord(unit))
         return finish(error);

@@ -381,8 +381,8 @@ TEST(KeyJournalRecord, TheRecordGoesBackWithTheKeysAndAnAppendOnlyWhereItLanded)
                 appended(static_cast<size_t>(RECORD_BYTES), 'a');
             auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
             if (keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false) != 0 ||
-                keyJournalSaveRecord(&keyFile, &dataFile, RECORD_AT, RECORD_BYTES, bytes(old), nullptr) != 0 ||
-                keyJournalSaveRecord(&keyFile, &dataFile, 100, RECORD_BYTES, bytes(deleted), bytes(appended)) != 0 ||
+                keyJournalSaveRecord(&keyFile, &dataFile, RECORD_AT, RECORD_BYTES, bytes(old), nullptr, false) != 0 ||
+                keyJournalSaveRecord(&keyFile, &dataFile, 100, RECORD_BYTES, bytes(deleted), bytes(appended), true) != 0 ||
                 !KeyJournalAfterDeath::writeRegion(data, RECORD_AT, RECORD_BYTES, 'N') ||
                 (landed && !KeyJournalAfterDeath::writeRegion(data, 100, RECORD_BYTES, 'a')) ||
                 keyJournalSave(&keyFile, FIRST_AT, FIRST_LENGTH, nullptr) != 0 ||
@@ -403,6 +403,128 @@ TEST(KeyJournalRecord, TheRecordGoesBackWithTheKeysAndAnAppendOnlyWhereItLanded)
         EXPECT_EQ(readFile(dataPath), dataBefore + (landed ? std::string(RECORD_BYTES, 'x') : "")) << landed;
         keyJournalDetach(&keyFile);
         fileOsClose(keyFile.handle);
+    }
+}
+
+// A keyed change of a data file with two key files, its journals tied: the
+// writer is killed before the first (commit) journal is cleared, or after
+// it and before the second is. Whichever key file is recovered first, the
+// two key files and the record end all old or all new; a record another
+// file number changed between the two recoveries keeps that change; a
+// commit journal that cannot be read leaves the second journal in doubt.
+TEST(KeyJournalTie, TwoJournalsStandOrFallTogetherWhicheverIsRecoveredFirst)
+{
+    enum Ending { BEFORE_COMMIT, AFTER_COMMIT };
+    struct Row {
+        const char* name;
+        Ending ending;
+        bool secondFirst;        // the second key file's journal is recovered first
+        bool recordChangedBetween;  // ... and the record changed before the first's
+        bool commitDamaged;      // the commit journal's header spoilt before the second's recovery
+    };
+    const Row rows[] = {
+        {"killed before the commit, first recovered first", BEFORE_COMMIT, false, false, false},
+        {"killed before the commit, second recovered first", BEFORE_COMMIT, true, false, false},
+        {"killed after the commit, first recovered first", AFTER_COMMIT, false, false, false},
+        {"killed after the commit, second recovered first", AFTER_COMMIT, true, false, false},
+        {"killed before the commit, the record changed between", BEFORE_COMMIT, true, true, false},
+        {"killed before the commit, the commit journal damaged", BEFORE_COMMIT, true, false, true},
+    };
+    const int64_t RECORD_AT = 10, RECORD_BYTES = 20;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::string keyPaths[2] = {dir.file("k1.key"), dir.file("k2.key")}, dataPath = dir.file("d.int");
+        std::string keyBefore(static_cast<size_t>(KEY_FILE_BYTES), 'o'), dataBefore(100, 'd');
+        for (const std::string& path : keyPaths)
+            writeFile(path, keyBefore);
+        writeFile(dataPath, dataBefore);
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            fcb keyFiles[2], dataFile;
+            for (int k = 0; k < 2; k++)
+                KeyJournalAfterDeath::openKeyFile(&keyFiles[k], keyPaths[k]);
+            snprintf(dataFile.fileName, sizeof dataFile.fileName, ":%s", dataPath.c_str());
+            int data = fileOsOpen(dataPath.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+            // (The parent's earlier rows may have failed: the child's own opens are checked.)
+            if (!keyFiles[0].journal || !keyFiles[1].journal || data < FILEOS_FIRST_HANDLE)
+                _exit(2);
+            dataFile.handle = static_cast<int16_t>(data);
+            std::string old(static_cast<size_t>(RECORD_BYTES), 'd'), written(static_cast<size_t>(RECORD_BYTES), 'N');
+            auto bytes = [](const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); };
+            fcb* second = &keyFiles[1];
+            if (keyJournalBegin(&keyFiles[0], KEY_JOURNAL_NO_APPEND, false) != 0 ||
+                keyJournalBegin(&keyFiles[1], KEY_JOURNAL_NO_APPEND, false) != 0 ||
+                keyJournalTie(&keyFiles[0], &second, 1) != 0)
+                _exit(3);
+            for (fcb& keyFile : keyFiles)
+                if (keyJournalSaveRecord(&keyFile, &dataFile, RECORD_AT, RECORD_BYTES, bytes(old), bytes(written),
+                                         false) != 0)
+                    _exit(4);
+            if (!KeyJournalAfterDeath::writeRegion(data, RECORD_AT, RECORD_BYTES, 'N'))
+                _exit(5);
+            for (fcb& keyFile : keyFiles)
+                if (keyJournalSave(&keyFile, FIRST_AT, FIRST_LENGTH, nullptr) != 0 ||
+                    !KeyJournalAfterDeath::writeRegion(keyFile.handle, FIRST_AT, FIRST_LENGTH, 'n'))
+                    _exit(6);
+            if (row.ending == AFTER_COMMIT && keyJournalEnd(&keyFiles[0], true) != 0)
+                _exit(7);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+
+        std::string keyAfter = keyBefore;
+        keyAfter.replace(static_cast<size_t>(FIRST_AT), static_cast<size_t>(FIRST_LENGTH),
+                         static_cast<size_t>(FIRST_LENGTH), 'n');
+        std::string dataAfter = dataBefore;
+        dataAfter.replace(static_cast<size_t>(RECORD_AT), static_cast<size_t>(RECORD_BYTES),
+                          static_cast<size_t>(RECORD_BYTES), 'N');
+        if (row.commitDamaged) {
+            std::string journal = readFile(keyPaths[0] + KEY_JOURNAL_SUFFIX);
+            journal[20] = static_cast<char>(journal[20] ^ 0x55);
+            writeFile(keyPaths[0] + KEY_JOURNAL_SUFFIX, journal);
+        }
+        // What a file holds, in a word: the failure message stays short.
+        auto state = [](const std::string& path, const std::string& before, const std::string& after) {
+            std::string now = readFile(path);
+            return now == before ? "old" : now == after ? "new" : "neither";
+        };
+        auto recover = [&](int k, int expected) {
+            fcb keyFile;
+            KeyJournalAfterDeath::openKeyFile(&keyFile, keyPaths[k]);
+            bool rolledBack = false;
+            EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), expected) << "key file " << k + 1;
+            keyJournalDetach(&keyFile);
+            fileOsClose(keyFile.handle);
+        };
+        if (row.commitDamaged) {
+            recover(1, ERR_KEY_JOURNAL);
+            EXPECT_STREQ(state(keyPaths[1], keyBefore, keyAfter), "new");
+            EXPECT_STREQ(state(dataPath, dataBefore, dataAfter), "new");
+            continue;
+        }
+        const char* expected = row.ending == AFTER_COMMIT ? "new" : "old";
+        if (row.secondFirst) {
+            recover(1, 0);
+            EXPECT_STREQ(state(keyPaths[1], keyBefore, keyAfter), expected) << "second key file alone";
+            EXPECT_STREQ(state(dataPath, dataBefore, dataAfter), expected) << "record after the second alone";
+            if (row.recordChangedBetween) {
+                int data = fileOsOpen(dataPath.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+                ASSERT_TRUE(KeyJournalAfterDeath::writeRegion(data, RECORD_AT, RECORD_BYTES, 'L'));
+                fileOsClose(data);
+                dataBefore.replace(static_cast<size_t>(RECORD_AT), static_cast<size_t>(RECORD_BYTES),
+                                   static_cast<size_t>(RECORD_BYTES), 'L');
+            }
+        }
+        recover(0, 0);
+        recover(1, 0);
+        EXPECT_STREQ(state(keyPaths[0], keyBefore, keyAfter), expected) << "first key file";
+        EXPECT_STREQ(state(keyPaths[1], keyBefore, keyAfter), expected) << "second key file";
+        EXPECT_STREQ(state(dataPath, dataBefore, dataAfter), expected) << "record";
     }
 }
 
