@@ -48,8 +48,11 @@
 //
 // Sharing: the update markers of the key files are held from step 1 to 5,
 // so no other process changes or rolls back these indexes in between; the
-// data file's header lock (its own update marker) is taken inside step 3
-// by an append only, after the key files' markers, in every process.
+// data file's header lock (its own update marker) is taken by an append
+// only, after the key files' markers, in every process: a shared keyed
+// WRITE takes it before step 2 and keeps it to the record's write, so that
+// no file number without the key files appends into the slot its journals
+// name.
 // Record locks are the statements' own (they are not taken here).
 #pragma once
 

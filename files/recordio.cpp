@@ -73,6 +73,21 @@ static bool isInternal(const ufcb* unit)
     return unit->uftype == UFTYPE_INTERNAL;
 }
 
+// The data file's header lock (its update marker), taken unless this
+// process holds it already through the file's handle (a keyed append holds
+// it from the journaling of its slot to the record's write): *taken says
+// whether it is this caller's to give back.
+static int takeHeaderLock(fcb* file, bool* taken)
+{
+    *taken = false;
+    if (qkMarkerHeld(file->handle))
+        return 0;
+    if (int error = qkLock(file->handle))
+        return error;
+    *taken = true;
+    return 0;
+}
+
 static bool holdsRecords(const ufcb* unit)
 {
     return unit->uftype == UFTYPE_INTERNAL || unit->uftype == UFTYPE_EXTERNAL;
@@ -693,10 +708,12 @@ static int readLast(ufcb* unit, int action, int keyCheck)
     bool beyond = unit->ufcurrent == 0 || recordPosition(unit, unit->ufcurrent) >= file->recordAreaEnd;
     // Another open of a shared file may have appended since the count was taken.
     if (isShared(unit) || (locking && beyond)) {
-        if (int error = qkLock(file->handle))
+        bool taken = false;
+        if (int error = takeHeaderLock(file, &taken))
             return error;
         int error = refreshRecordArea(unit, false);
-        qkUnlock(file->handle);
+        if (taken)
+            qkUnlock(file->handle);
         if (error)
             return error;
     }
@@ -864,11 +881,12 @@ static int deleteRecord(ufcb* unit)
     if (locking && lockSlot(unit, unit->ufcurrent) < 0)
         return ERR_RECORD_NOT_LOCKED;
     bool headerLocked = unit->uflinked && (locking || isShared(unit));
+    bool headerTaken = false;
     if (headerLocked)
-        if (int error = qkLock(file->handle))
+        if (int error = takeHeaderLock(file, &headerTaken))
             return error;
     int error = deleteUnderHeaderLock(unit);
-    if (headerLocked)
+    if (headerTaken)
         qkUnlock(file->handle);
     if (!error && locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
         releaseRecordLocks(unit);
@@ -1022,8 +1040,9 @@ static int writeRecord(ufcb* unit, int action)
     uint8_t status = action == FILEIO_WRITE ? uint8_t{RECORD_ACTIVE} : storedRecord(unit, unit->uflinebuf)[0];
     bool placed = refresh && appending && isShared(unit) && isInternal(unit) && !unit->uflinked &&
                   !unit->ufbytemode && status != 0 && !(locking && unit->uflockclause == LOCKCLAUSE_RESERVE);
+    bool headerTaken = false;
     if (headerLocked)
-        if (int error = qkLock(file->handle))
+        if (int error = takeHeaderLock(file, &headerTaken))
             return error;
     int error = 0;
     if (placed) {
@@ -1032,7 +1051,8 @@ static int writeRecord(ufcb* unit, int action)
         setCountedLength(unit->uflinebuf, length);
         if (error)
             unit->ufcurrent = current;
-        qkUnlock(file->handle);
+        if (headerTaken)
+            qkUnlock(file->handle);
         return error;
     }
     error = refresh ? refreshRecordArea(unit, true) : 0;
@@ -1050,7 +1070,7 @@ static int writeRecord(ufcb* unit, int action)
                 unit->ufcurrent = current;
         }
     }
-    if (headerLocked)
+    if (headerTaken)
         qkUnlock(file->handle);
     return error;
 }
@@ -1408,11 +1428,22 @@ static int writeKeyed(ufcb* unit)
     KeyedChange change;
     if (int error = keyedChangeBegin(&change, unit))
         return error;
-    if (int error = saveAppendSlot(unit, &change)) {
-        keyedChangeEnd(&change, false);
-        return error;
-    }
-    int error = writeKeyedUnderHold(unit);
+    // A shared append holds the data file's header lock from the journaling
+    // of its slot to the record's write: no other file number (one without
+    // the key files among them) appends in between, so the record lands in
+    // the slot the journals name.
+    fcb* file = unit->uffcb;
+    bool headerTaken = false;
+    if (isShared(unit) && isInternal(unit) && !unit->ufbytemode && !unit->uflinked)
+        if (int error = takeHeaderLock(file, &headerTaken)) {
+            keyedChangeEnd(&change, true);
+            return error;
+        }
+    int error = saveAppendSlot(unit, &change);
+    if (error == 0)
+        error = writeKeyedUnderHold(unit);
+    if (headerTaken && qkMarkerHeld(file->handle))
+        qkUnlock(file->handle);
     int closing = keyedChangeEnd(&change, error == 0 || error == ERR_CHECK_AFTER_UPDATE);
     return error ? error : closing;
 }
