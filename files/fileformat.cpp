@@ -51,7 +51,6 @@
 
 // Room the header needs besides the fixed bytes: the chain word, and for
 // key parts their entries and the end mark.
-#define CHAIN_WORD_BYTES 4
 #define KEY_PART_BYTES 4
 #define KEY_PART_END_BYTES 2
 #define KEY_RECORD_BYTES 4
@@ -71,7 +70,7 @@ int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int k
     return start;
 }
 
-static int chainWordOffset(const fcb* file)
+int chainWordOffset(const fcb* file)
 {
     return HEADER_FIXED_BYTES + KEY_PART_BYTES * file->keyPartCount;
 }

@@ -30,6 +30,10 @@ inline bool isDeletedRecordStatus(uint8_t status) { return (status & 0x44) != 0;
 int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int kind);
 // Whether the block's header has room for the chain word after its key parts.
 bool headerHasChainRoom(const fcb* file);
+// Where the chain word (CHAIN_WORD_BYTES, the first deleted record's
+// number) lies in the header: after the key parts.
+#define CHAIN_WORD_BYTES 4
+int chainWordOffset(const fcb* file);
 // Makes the block keep the deleted-record chain (a LINKED open, or OPTION 51
 // for a writer): 0, or 4122 when the file was made without room for the
 // chain word, whose place then belongs to the first record.

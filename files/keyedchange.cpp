@@ -9,6 +9,7 @@
 #include "files/btree.h"
 #include "files/isam.h"
 #include "files/keyjournal.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 
 static bool isIsamKeyFile(const fcb* keyFile)
@@ -63,6 +64,8 @@ int keyedChangeBegin(KeyedChange* change, ufcb* unit)
     std::stable_sort(files.begin(), files.end(), [&](const fcb* a, const fcb* b) { return place(a) < place(b); });
     change->unit = unit;
     change->journaled = !files.empty();
+    change->saved.clear();
+    unit->uffcb->keyedChange = change;
     bool anyRolledBack = false;
     for (fcb* keyFile : files) {
         if (!keyFile->journal) {
@@ -96,7 +99,26 @@ int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, c
     for (fcb* keyFile : change->keyFiles)
         if (int error = keyJournalSaveRecord(keyFile, change->unit->uffcb, offset, length, old, written, appended))
             return error;
+    change->saved.emplace_back(offset, length);
     return 0;
+}
+
+int keyedChangeSaveOverwrite(fcb* dataFile, int64_t offset, int64_t count, const uint8_t* written)
+{
+    KeyedChange* change = dataFile->keyedChange;
+    if (!change || change->keyFiles.empty() || count <= 0)
+        return 0;
+    for (auto& [from, length] : change->saved)
+        if (offset >= from && offset + count <= from + length)
+            return 0;
+    std::vector<uint8_t> old(static_cast<size_t>(count));
+    dataFile->filePos = -1;
+    int64_t got = qkshareReadAt(dataFile->handle, old.data(), count, offset);
+    dataFile->filePos = -1;
+    // Bytes past the file's end have none to put back: an append journals its slot itself.
+    if (got <= 0)
+        return 0;
+    return keyedChangeSaveRecord(change, offset, got, old.data(), written, false);
 }
 
 int keyedChangeEnd(KeyedChange* change, bool complete)
@@ -117,6 +139,9 @@ int keyedChangeEnd(KeyedChange* change, bool complete)
     }
     if (!complete)
         change->unit->uffcb->filePos = -1;
+    if (change->unit && change->unit->uffcb->keyedChange == change)
+        change->unit->uffcb->keyedChange = nullptr;
+    change->saved.clear();
     change->keyFiles.clear();
     change->unit = nullptr;
     change->journaled = false;

@@ -26,7 +26,11 @@
 //         then the keys removed; WRITE: the record
 //         appended, then the keys added. Every engine
 //         takes the marker and opens its changes inside
-//         the hold (they nest); a failure here rolls
+//         the hold (they nest); every other write over
+//         the data file's bytes (a linked record's
+//         links and its neighbours', the deleted-record
+//         chain word, a deleted slot a WRITE reuses) is
+//         journaled before it is made; a failure here rolls
 //         the whole change back from the journals, the
 //         first key file's last
 //   4     the data file's counters in memory (record     as 3
@@ -57,6 +61,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct fcb;
@@ -70,6 +75,8 @@ struct KeyedChange {
     ufcb* unit = nullptr;
     std::vector<fcb*> keyFiles;
     bool journaled = false;
+    // The regions of the data file whose old bytes the journals hold.
+    std::vector<std::pair<int64_t, int64_t>> saved;
 };
 
 // Step 1 for the data file of unit: 0, or the error of a hold (61 when an
@@ -81,6 +88,14 @@ int keyedChangeBegin(KeyedChange* change, ufcb* unit);
 // may be written).
 int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, const uint8_t* old,
                           const uint8_t* written, bool appended);
+// Inside step 3: before the data file is written over at offset (count
+// bytes, the part the file already holds), what it holds there goes to the
+// journals with written, the bytes that replace it, unless those bytes are
+// saved already: the links of a linked record and its neighbours, and the
+// deleted-record chain word, go back with the record. A file with no keyed
+// change under way journals nothing. 0 or the error (then the bytes must
+// not be written).
+int keyedChangeSaveOverwrite(fcb* dataFile, int64_t offset, int64_t count, const uint8_t* written);
 // Step 5: complete, the change stands; otherwise it is rolled back from the
 // journals. Answers the error of letting go (0 when none).
 int keyedChangeEnd(KeyedChange* change, bool complete);

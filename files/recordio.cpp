@@ -142,8 +142,11 @@ static bool seekTo(fcb* file, int64_t offset)
 }
 
 // Writes count bytes at offset: 0, or the mapped last error (filePos -1).
+// Inside a keyed change the bytes written over are journaled first.
 static int storeBytes(fcb* file, int64_t offset, const uint8_t* bytes, int64_t count)
 {
+    if (int error = keyedChangeSaveOverwrite(file, offset, count, bytes))
+        return error;
     if (!seekTo(file, offset) || fileOsWrite(file->handle, bytes, count) != count) {
         file->filePos = -1;
         return mappedError(ERR_END_OF_FILE);
@@ -831,6 +834,17 @@ static int restoreIndex(ufcb* unit)
     return 0;
 }
 
+// The chain word written from the block, inside a keyed change journaled
+// first: 0 or -1.
+static int storeChainWord(fcb* file)
+{
+    uint8_t word[CHAIN_WORD_BYTES];
+    putLink(word, file->deletedHead);
+    if (headerHasChainRoom(file) && keyedChangeSaveOverwrite(file, chainWordOffset(file), CHAIN_WORD_BYTES, word) != 0)
+        return -1;
+    return writeChainWord(file, file->handle);
+}
+
 // ---- DELETE ----------------------------------------------------------------------
 
 static int deleteUnderHeaderLock(ufcb* unit)
@@ -856,7 +870,7 @@ static int deleteUnderHeaderLock(ufcb* unit)
     if (storeBytes(file, offset + 1 + NEXT_LINK, word, sizeof word) != 0)
         return ERR_LINKS_NOT_UPDATED;
     file->deletedHead = unit->ufcurrent;
-    if (writeChainWord(file, file->handle) != 0)
+    if (storeChainWord(file) != 0)
         return ERR_LINKS_NOT_UPDATED;
     if (links.next && relinkRecord(unit, links.next, PREVIOUS_LINK, links.previous) != 0)
         return ERR_LINKS_NOT_UPDATED;
@@ -974,6 +988,14 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
     if (action == FILEIO_WRITE && isInternal(unit))
         stored[0] = RECORD_ACTIVE;
     int error = 0;
+    // A linked record appended inside a keyed change journals its slot: a
+    // rollback marks it deleted where it landed, as it puts the links back.
+    if (unit->uflinked && offset >= file->recordAreaEnd && file->keyedChange) {
+        std::vector<uint8_t> slot(stored, stored + unit->ufrecbytes);
+        slot[0] = RECORD_DELETED;
+        if (int saveError = keyedChangeSaveRecord(file->keyedChange, offset, unit->ufrecbytes, slot.data(), stored, true))
+            return saveError;
+    }
     if (offset < file->recordAreaEnd) {
         error = storeBytes(file, offset, stored, unit->ufrecbytes);
     } else if (headerLocked && isShared(unit) && isInternal(unit) && !unit->ufbytemode) {
@@ -999,7 +1021,7 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
         // The chain word first: the record taken from the chain is active now.
         if (fromChain) {
             file->deletedHead = chainNext;
-            if (writeChainWord(file, file->handle) != 0)
+            if (storeChainWord(file) != 0)
                 return ERR_LINKS_NOT_UPDATED;
         }
         int32_t self = unit->ufcurrent, next = unit->ufnextrec, previous = unit->ufthisrec;
@@ -1548,8 +1570,9 @@ static int deleteKeyed(ufcb* unit)
         if (error)
             return finish(error);
     }
-    // A linked record's links and the chain word are not journaled: only
-    // the status byte says whether the record stands.
+    // The status byte says whether the record stands; a linked record's
+    // links, its neighbours' and the chain word are journaled as they are
+    // written (keyedChangeSaveOverwrite).
     if (int error = keyedChangeSaveRecord(&change, recordOffset(file, record), 1, stored, nullptr, false))
         return finish(error);
     if (int error = deleteRecord(unit))

@@ -9,6 +9,7 @@
 #include "files/fileos.h"
 
 class PrintJob;
+struct KeyedChange;
 struct KeyPosition;
 struct SavedScreen;
 struct ufcb;
@@ -98,6 +99,9 @@ struct fcb {
     int64_t fileSize = 0;           // bytes on file, as last refreshed
     int32_t lineCount = 0;          // printed lines since the last form feed
     void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
+    // A data file's keyed change under way (keyedchange.h), whose journals
+    // take the old bytes of every write over the file's bytes.
+    KeyedChange* keyedChange = nullptr;
     // The file mapped for reading its records; it goes at the physical close.
     ReadView recordView;
     // The file mapped where a shared append landed, to see it there without
