@@ -740,7 +740,8 @@ static int rollBackMember(const char* keyPath, const Piece& member, const uint8_
 // generation cannot be raised, cleared by its mark. A dead process's change
 // (not live) that is tied to others is first settled with them: a linked
 // journal whose commit journal no longer holds the change is cleared
-// without a rollback; a commit journal rolls back its members first. 0,
+// without a rollback; a commit journal rolls back its members first (a
+// live one's too, where a member's own rollback failed). 0,
 // 4128 when the journal cannot be read or is unusable (it is left as it
 // is), 61 when a member's marker cannot be had, or the error of the writes.
 static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, bool markSet = false,
@@ -784,11 +785,12 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, b
             holds = JOURNAL_CLEARED;
     }
     if (holds == JOURNAL_CHANGE) {
-        if (!live)
-            for (const Piece& piece : pieces)
-                if (piece.dataKind == CHANGE_MEMBER)
-                    if (int error = rollBackMember(j->keyPath, piece, header, false))
-                        return error;
+        // A live change's other journals are rolled back before this one;
+        // one whose rollback failed is rolled back here, by its name.
+        for (const Piece& piece : pieces)
+            if (piece.dataKind == CHANGE_MEMBER)
+                if (int error = rollBackMember(j->keyPath, piece, header, false))
+                    return error;
         if (int error = restorePieces(j->keyPath, pieces, fileLength))
             return error;
         *rolledBack = true;
