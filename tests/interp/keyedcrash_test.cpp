@@ -613,6 +613,23 @@ TEST_P(CrashTrial, AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileSh
     EXPECT_GT(refused, 0) << "no kill left a change in the key file (" << opened << " before one)";
 }
 
+// The write calls of the statement in the middle of a dry run, each a kill
+// point of its trial.
+std::vector<int64_t> writesOfTheMiddleStatement(const keyedcrash::StatementOutcome& dry)
+{
+    int64_t start = 0;
+    size_t chosen = dry.writesPerStatement.size() / 2;
+    for (size_t i = 0; i < chosen; i++)
+        start += dry.writesPerStatement[i];
+    std::vector<int64_t> kills;
+    for (int64_t w = start + 1; w <= start + dry.writesPerStatement[chosen]; w++)
+        kills.push_back(w);
+    return kills;
+}
+
+const keyedcrash::Statement ALL_STATEMENTS[] = {keyedcrash::STATEMENT_WRITE, keyedcrash::STATEMENT_REWRITE,
+                                                keyedcrash::STATEMENT_REWRITE_KEY, keyedcrash::STATEMENT_DELETE};
+
 // The table of keyed statements, through the kill matrix: for this kind of
 // index, NOSHR and SHR, each of WRITE, REWRITE keeping the key, REWRITE
 // changing it and DELETE, a writer killed at each write call of one of its
@@ -622,11 +639,8 @@ TEST_P(CrashTrial, AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileSh
 // record of the data file, and the index passes its check.
 TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNew)
 {
-    using keyedcrash::Statement;
-    const Statement statements[] = {keyedcrash::STATEMENT_WRITE, keyedcrash::STATEMENT_REWRITE,
-                                    keyedcrash::STATEMENT_REWRITE_KEY, keyedcrash::STATEMENT_DELETE};
     for (bool shared : {false, true})
-        for (Statement statement : statements) {
+        for (keyedcrash::Statement statement : ALL_STATEMENTS) {
             keyedcrash::StatementTrial trial;
             trial.kind = GetParam();
             trial.shared = shared;
@@ -636,13 +650,9 @@ TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrThe
             keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
             ASSERT_EQ(dry.failure, "") << row;
             ASSERT_EQ(dry.returned, trial.statements) << row;
-            // The writes of the statement in the middle, each a kill point.
-            int64_t start = 0;
-            size_t chosen = dry.writesPerStatement.size() / 2;
-            for (size_t i = 0; i < chosen; i++)
-                start += dry.writesPerStatement[i];
-            ASSERT_GT(dry.writesPerStatement[chosen], 0) << row;
-            for (int64_t w = start + 1; w <= start + dry.writesPerStatement[chosen]; w++) {
+            std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
+            ASSERT_FALSE(kills.empty()) << row;
+            for (int64_t w : kills) {
                 trial.killAtWrite = w;
                 keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
                 EXPECT_TRUE(out.killed) << row << ", write " << w;
@@ -664,18 +674,89 @@ TEST_F(CrashTrial, AChangeOfTheKeyIsRolledBackInACopyOfTheFolder)
         trial.statement = keyedcrash::STATEMENT_REWRITE_KEY;
         keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
         ASSERT_EQ(dry.failure, "") << keyedcrash::kindName(kind);
-        int64_t start = 0;
-        size_t chosen = dry.writesPerStatement.size() / 2;
-        for (size_t i = 0; i < chosen; i++)
-            start += dry.writesPerStatement[i];
         trial.copiedBeforeReopen = true;
-        for (int64_t w = start + 1; w <= start + dry.writesPerStatement[chosen]; w++) {
+        for (int64_t w : writesOfTheMiddleStatement(dry)) {
             trial.killAtWrite = w;
             keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
             EXPECT_TRUE(out.killed) << keyedcrash::kindName(kind) << ", write " << w;
             EXPECT_EQ(out.failure, "") << keyedcrash::kindName(kind) << ", killed at write " << w;
         }
     }
+}
+
+// The table of keyed statements on a data file with two key files (the
+// second on the record's bytes 9 to 16, whose key every statement here
+// changes, a REWRITE keeping the first key too): for this kind of index,
+// NOSHR and SHR, each statement and each order of the reopen, a writer
+// with both key files open makes its statements through the first and is
+// killed at each write call of the one in the middle. After the reopen
+// every record targeted stands as before its statement or as it left it,
+// the same in both indexes; every active record is found by its key in
+// each index at its own number, a keyed scan of each reads every active
+// record, and both pass their check. With the second key file reopened
+// first, its journal is recovered by a process that has not opened the
+// first, and it is checked alone before the first is opened.
+TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth)
+{
+    for (bool shared : {false, true})
+        for (keyedcrash::Statement statement : ALL_STATEMENTS)
+            for (keyedcrash::ReopenOrder order :
+                 {keyedcrash::REOPEN_FIRST_KEY_FILE_FIRST, keyedcrash::REOPEN_SECOND_KEY_FILE_FIRST}) {
+                keyedcrash::StatementTrial trial;
+                trial.kind = GetParam();
+                trial.shared = shared;
+                trial.statement = statement;
+                trial.secondKeyFile = true;
+                trial.reopenOrder = order;
+                std::string row = std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
+                                  (shared ? ", SHR, " : ", NOSHR, ") + keyedcrash::statementName(statement) + ", " +
+                                  keyedcrash::reopenOrderName(order);
+                keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
+                ASSERT_EQ(dry.failure, "") << row;
+                ASSERT_EQ(dry.returned, trial.statements) << row;
+                std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
+                ASSERT_FALSE(kills.empty()) << row;
+                for (int64_t w : kills) {
+                    trial.killAtWrite = w;
+                    keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
+                    EXPECT_TRUE(out.killed) << row << ", write " << w;
+                    EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
+                }
+            }
+}
+
+// A statement on a data file with two key files is killed at each write
+// call of the one in the middle; the process that opens the files again
+// opens the second key file alone (its journal recovered there), REWRITEs
+// through it the record the killed statement targeted (both keys kept, its
+// last bytes changed), and then opens the first key file: the REWRITE
+// stands, whatever the first key file's journal held, and both indexes
+// agree with the data file.
+TEST_P(CrashTrial, ARewriteThroughTheSecondKeyFileAloneStandsWhenTheFirstIsOpened)
+{
+    int rewrites = 0;
+    for (bool shared : {false, true})
+        for (keyedcrash::Statement statement : ALL_STATEMENTS) {
+            keyedcrash::StatementTrial trial;
+            trial.kind = GetParam();
+            trial.shared = shared;
+            trial.statement = statement;
+            trial.secondKeyFile = true;
+            trial.reopenOrder = keyedcrash::REOPEN_SECOND_KEY_FILE_FIRST;
+            trial.rewriteThroughTheSecond = true;
+            std::string row = std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
+                              (shared ? ", SHR, " : ", NOSHR, ") + keyedcrash::statementName(statement);
+            keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
+            ASSERT_EQ(dry.failure, "") << row;
+            for (int64_t w : writesOfTheMiddleStatement(dry)) {
+                trial.killAtWrite = w;
+                keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
+                EXPECT_TRUE(out.killed) << row << ", write " << w;
+                EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
+                rewrites += out.rewroteThroughTheSecond;
+            }
+        }
+    EXPECT_GT(rewrites, 0) << "no REWRITE was made through the second key file alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),

@@ -22,6 +22,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/pcb.h"
@@ -100,9 +101,11 @@ inline int readKeyed(int n, const std::string& key, std::string* record)
     return unit->ufcurrent;
 }
 
-inline std::string openText(Kind kind)
+// The OPEN of the trial's data file with one of its key files (crash.key,
+// or the second, crash2.key), without the clauses that make the files.
+inline std::string openText(Kind kind, const std::string& keyFile = "crash.key")
 {
-    return std::string("NAME=crash.dat, KFNAME=crash.key") + (kind == ISAM ? ", ISAM" : "");
+    return "NAME=crash.dat, KFNAME=" + keyFile + (kind == ISAM ? ", ISAM" : "");
 }
 
 // The ISAM key file's own check: whole records; a sorted area in order; the
@@ -241,27 +244,36 @@ inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
     return std::vector<std::string>(keys.begin() + skip, keys.end());
 }
 
-// A writer in a child process: opens file number 1 with text, is killed at
-// its killAt-th write call (0 never), and makes keyed WRITEs of count keys
-// from first; it writes "R" to fd when ready, then a line for each WRITE
-// that returned: the key, its write calls, " crossed" when one crossed a
-// page boundary. Its process id, or -1.
 // Makes the data file and its key file anew with the first count keys'
-// records: empty, or what failed.
-inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, int count)
+// records: empty, or what failed. secondKeyFile: a second key file,
+// crash2.key, of the same kind on the record's bytes 9 to 16 is made
+// beside the first (opened as file number 3 before the records are
+// written, so that it takes each record's key).
+inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, int count, bool secondKeyFile = false)
 {
     Files files;
     std::string text = openText(kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
                        std::to_string(KEY_BYTES);
     if (int error = Files::open(1, text))
         return "the files cannot be made: " + std::to_string(error);
+    std::string second = openText(kind, "crash2.key") + ", RECL=" + std::to_string(RECL) + ", KPS=" +
+                         std::to_string(KEY_BYTES + 1) + ", KLN=" + std::to_string(KEY_BYTES) + ", NEW";
+    if (secondKeyFile)
+        if (int error = Files::open(3, second))
+            return "the second key file cannot be made: " + std::to_string(error);
     for (int i = 0; i < count; i++)
         if (int error = writeKeyed(1, keys[static_cast<size_t>(i)]))
             return "a WRITE before the trial fails: " + std::to_string(error);
     Files::close(1);
+    Files::close(3);
     return "";
 }
 
+// A writer in a child process: opens file number 1 with text, is killed at
+// its killAt-th write call (0 never), and makes keyed WRITEs of count keys
+// from first; it writes "R" to fd when ready, then a line for each WRITE
+// that returned: the key, its write calls, " crossed" when one crossed a
+// page boundary. Its process id, or -1.
 inline pid_t startWriter(const std::string& text, const std::vector<std::string>& keys, int first, int count,
                          int64_t killAt, int fd)
 {
@@ -339,7 +351,7 @@ inline bool collectWriter(pid_t pid, int fd, int killAfterMicros, std::vector<st
 // so that they take other inodes.
 inline bool copyTrialFiles()
 {
-    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal"}) {
+    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal"}) {
         std::string copy = std::string(name) + ".copy";
         FILE* from = fopen(name, "rb");
         if (!from)
@@ -454,8 +466,14 @@ inline Outcome run(const Trial& trial)
 // for WRITE, adds records) and is killed at a chosen write call of one of
 // them; after a reopen every record targeted must stand as it was before
 // its statement or as the statement left it (the old record under its old
-// key, or the new record under its new key), a keyed scan must read every
-// active record of the data file, and the index must pass its check.
+// keys, or the new record under its new keys), the same in every index;
+// every active record of the data file must be found by its key in every
+// index at its own record number, a keyed scan of each index must read
+// every active record, and each index must pass its check. The data file
+// has one key file, or two: the second on the record's bytes 9 to 16,
+// which a REWRITE keeping the first key changes. A change through one file
+// number changes every index the process has open, and each key file has
+// its own journal.
 
 enum Statement { STATEMENT_WRITE, STATEMENT_REWRITE, STATEMENT_REWRITE_KEY, STATEMENT_DELETE };
 inline const char* statementName(Statement statement)
@@ -466,11 +484,23 @@ inline const char* statementName(Statement statement)
                                                  : "DELETE";
 }
 
-// The record a REWRITE that keeps the key gives: the key, then other bytes.
+// The record a REWRITE that keeps the key gives: the key, then other bytes
+// (the key reversed, so that a second index's key changes).
 inline std::string rewrittenRecordOf(const std::string& key)
 {
     std::string record = key + std::string(key.rbegin(), key.rend()) + "REWRITTN";
     return record.substr(0, RECL);
+}
+
+// The order in which the two key files are opened again after the kill:
+// the first, then the second; or the second alone, checked alone (its
+// journal recovered by a process that has not opened the first), and then
+// the first.
+enum ReopenOrder { REOPEN_FIRST_KEY_FILE_FIRST, REOPEN_SECOND_KEY_FILE_FIRST };
+inline const char* reopenOrderName(ReopenOrder order)
+{
+    return order == REOPEN_FIRST_KEY_FILE_FIRST ? "the first key file reopened first"
+                                                : "the second key file reopened first";
 }
 
 struct StatementTrial {
@@ -483,46 +513,114 @@ struct StatementTrial {
     int64_t killAtWrite = 0;
     // The files are copied to new files before the reopen (Trial's).
     bool copiedBeforeReopen = false;
+    // A second key file, crash2.key, of the first one's kind on the
+    // record's bytes 9 to 16: the writer opens it as file number 3 beside
+    // file number 1 (shared as file number 1 is) and makes its statements
+    // through file number 1.
+    bool secondKeyFile = false;
+    ReopenOrder reopenOrder = REOPEN_FIRST_KEY_FILE_FIRST;
+    // With the second key file reopened first: before it opens the first,
+    // the reopening process REWRITEs through the second alone the record the
+    // killed statement targeted (its keys kept, its last bytes LATER_BYTES);
+    // that REWRITE must stand once the first key file is opened.
+    bool rewriteThroughTheSecond = false;
 };
+
+// The last bytes of the record that the REWRITE through the second key file
+// alone gives (neither a record's sum nor a REWRITE's own bytes).
+const char LATER_BYTES[] = "LATERREW";
 
 struct StatementOutcome {
     std::string failure;
     int returned = 0;
     bool killed = false;
     std::vector<int64_t> writesPerStatement;   // without a kill
+    bool rewroteThroughTheSecond = false;      // the REWRITE through the second key file alone was made
 };
 
-// The state of one target after the trial: as before its statement (0), as
-// the statement left it (1), or neither (-1, with what was found in *seen).
-inline int targetState(int n, Statement statement, const std::string& oldKey, const std::string& newKey,
-                       std::string* seen)
+// An index of the trial's data file as the checks read it: the file number
+// it is open as after the reopen, where its key lies in the record
+// (counted from 1), and its key file.
+struct IndexView {
+    int n;
+    int keyPosition;
+    const char* keyFile;
+};
+inline const IndexView FIRST_INDEX{2, 1, "crash.key"};
+inline const IndexView SECOND_INDEX{3, KEY_BYTES + 1, "crash2.key"};
+
+inline std::string keyIn(const IndexView& index, const std::string& record)
 {
-    std::string record;
-    int atOld = readKeyed(n, oldKey, &record);
-    std::string oldRecord = atOld >= 0 ? record : "";
-    int atNew = newKey != oldKey ? readKeyed(n, newKey, &record) : atOld;
-    std::string newRecord = atNew >= 0 ? record : "";
-    *seen = "old key " + std::to_string(atOld) + " " + oldRecord + ", new key " + std::to_string(atNew) + " " + newRecord;
-    bool notFound = atOld == -ERR_KEY_NOT_FOUND;
-    switch (statement) {
-    case STATEMENT_WRITE:
-        if (atOld >= 0 && oldRecord == recordOf(oldKey))
-            return 1;
-        return notFound ? 0 : -1;
-    case STATEMENT_REWRITE:
-        if (atOld >= 0 && oldRecord == recordOf(oldKey))
-            return 0;
-        return atOld >= 0 && oldRecord == rewrittenRecordOf(oldKey) ? 1 : -1;
-    case STATEMENT_REWRITE_KEY:
-        if (atOld >= 0 && oldRecord == recordOf(oldKey) && atNew == -ERR_KEY_NOT_FOUND)
-            return 0;
-        return atNew >= 0 && newRecord == recordOf(newKey) && notFound ? 1 : -1;
-    case STATEMENT_DELETE:
-        if (atOld >= 0 && oldRecord == recordOf(oldKey))
-            return 0;
-        return notFound ? 1 : -1;
+    return record.substr(static_cast<size_t>(index.keyPosition - 1), KEY_BYTES);
+}
+
+// A record the writer's statements target: the record before its statement
+// and the one the statement leaves ("" where there is none: before a WRITE,
+// after a DELETE); the state it must be found in (0 before, 1 after), or
+// either for the statement killed (then the same in every index).
+struct Target {
+    std::string before, after;
+    bool killed = false;
+    int expected = 0;
+};
+
+inline Target targetOf(Statement statement, const std::string& key, const std::string& newKey)
+{
+    Target target;
+    if (statement != STATEMENT_WRITE)
+        target.before = recordOf(key);
+    if (statement == STATEMENT_WRITE || statement == STATEMENT_REWRITE_KEY)
+        target.after = recordOf(newKey);
+    else if (statement == STATEMENT_REWRITE)
+        target.after = rewrittenRecordOf(key);
+    return target;
+}
+
+// The state of a target seen through an index: as before its statement (0:
+// the record before under its key there, and the key after not there), as
+// the statement left it (1: the other way round), or neither (-1, with what
+// was found in *seen).
+inline int recordState(const IndexView& index, const Target& target, std::string* seen)
+{
+    std::string oldKey = target.before.empty() ? "" : keyIn(index, target.before);
+    std::string newKey = target.after.empty() ? "" : keyIn(index, target.after);
+    std::string record, oldRecord, newRecord;
+    int atOld = -ERR_KEY_NOT_FOUND, atNew = -ERR_KEY_NOT_FOUND;
+    if (!oldKey.empty() && (atOld = readKeyed(index.n, oldKey, &record)) >= 0)
+        oldRecord = record;
+    if (newKey == oldKey) {
+        atNew = atOld;
+        newRecord = oldRecord;
+    } else if (!newKey.empty() && (atNew = readKeyed(index.n, newKey, &record)) >= 0) {
+        newRecord = record;
     }
+    *seen = "old key " + oldKey + " " + std::to_string(atOld) + " " + oldRecord + ", new key " + newKey + " " +
+            std::to_string(atNew) + " " + newRecord;
+    bool sameKey = oldKey == newKey;
+    bool oldGone = atOld == -ERR_KEY_NOT_FOUND;
+    bool newGone = atNew == -ERR_KEY_NOT_FOUND;
+    if (target.before.empty() ? newGone : atOld >= 0 && oldRecord == target.before && (sameKey || newGone))
+        return 0;
+    if (target.after.empty() ? oldGone : atNew >= 0 && newRecord == target.after && (sameKey || oldGone))
+        return 1;
     return -1;
+}
+
+// The current record of file number n replaced by record, handed to the
+// file layer as REWRITE hands it: in the output buffer that keyed file
+// numbers of one data file share when there is one (the line buffer keeps
+// the record as read, whose keys the change replaces; it takes the new
+// record after), else in the line buffer.
+inline int rewriteKeyed(int n, const std::string& record)
+{
+    ufcb* unit = findUfcb(n);
+    uint8_t* buffer = unit->ufoutbuf ? unit->ufoutbuf : unit->uflinebuf;
+    memcpy(buffer + 2, record.data(), RECL);
+    setCountedLength(buffer, RECL);
+    int error = fileio(unit, FILEIO_REWRITE_KEYED);
+    if (error == 0 && buffer != unit->uflinebuf)
+        memcpy(unit->uflinebuf, buffer, RECL + 2);
+    return error;
 }
 
 // One statement of the trial on file number 1: target's key, and for a
@@ -538,10 +636,7 @@ inline int makeStatement(Statement statement, const std::string& key, const std:
         return -got;
     if (statement == STATEMENT_DELETE)
         return fileio(unit, FILEIO_DELETE_KEYED);
-    std::string changed = statement == STATEMENT_REWRITE ? rewrittenRecordOf(key) : recordOf(newKey);
-    memcpy(unit->uflinebuf + 2, changed.data(), RECL);
-    setCountedLength(unit->uflinebuf, RECL);
-    return fileio(unit, FILEIO_REWRITE_KEYED);
+    return rewriteKeyed(1, statement == STATEMENT_REWRITE ? rewrittenRecordOf(key) : recordOf(newKey));
 }
 
 // The keyed scan of file number n from the first key: the records it reads,
@@ -562,28 +657,144 @@ inline int keyedScan(int n)
     }
 }
 
-// The active records of the data file, read one by one in order.
-inline int activeRecords(int n)
+// The entries of the index of file number n in key order, each its key and
+// the record number it names, those of deleted records too (which a keyed
+// read passes over); a walk stopped by an error leaves it in *error.
+inline std::vector<std::pair<std::string, int32_t>> indexEntries(int n, int* error)
+{
+    std::vector<std::pair<std::string, int32_t>> entries;
+    ufcb* unit = findUfcb(n);
+    if ((*error = fileio(unit, FILEIO_RESTORE_INDEX)) != 0)
+        return entries;
+    for (;;) {
+        int answer = fileioRecord(unit, FILEIO_READ_KEY_NEXT, 0, KEYREAD_KEY_ONLY);
+        if (answer == ERR_END_OF_FILE)
+            return entries;
+        if (answer) {
+            *error = answer;
+            return entries;
+        }
+        entries.emplace_back(std::string(reinterpret_cast<const char*>(unit->uflinebuf + 2), KEY_BYTES),
+                             unit->ufcurrent);
+    }
+}
+
+// The record of number r read through file number n, or "" with *error
+// set (ERR_NO_SUCH_RECORD for a deleted one).
+inline std::string recordAt(int n, int32_t r, int* error)
 {
     ufcb* unit = findUfcb(n);
-    int records = 0;
-    for (int32_t r = 1; r <= unit->uffcb->recordCount; r++) {
-        unit->ufcurrent = r;
-        int error = fileio(unit, FILEIO_READ_RECORD);
-        if (error == 0)
-            records++;
-        else if (error != ERR_NO_SUCH_RECORD)
-            return -error;
+    unit->ufcurrent = r;
+    *error = fileio(unit, FILEIO_READ_RECORD);
+    return *error ? "" : std::string(reinterpret_cast<const char*>(unit->uflinebuf + 2), RECL);
+}
+
+// The checks after a reopen, through the indexes open on the data file:
+// empty, or what failed. Each target stands in every index as it must (the
+// one killed either way, but the same way in each); each index's keyed scan
+// reads as many records as the data file holds active; every active record,
+// read by its number, is found by KEY= of its key in each index at that
+// number; each index holds no other entry (an entry of a record that is
+// not active, which keyed reads pass over, included); each index passes
+// its structural check.
+inline std::string checkIndexes(Kind kind, Statement statement, const std::vector<IndexView>& indexes,
+                                const std::vector<Target>& targets)
+{
+    for (size_t i = 0; i < targets.size(); i++) {
+        const Target& target = targets[i];
+        std::string what = std::string(statementName(statement)) + " " + std::to_string(i) +
+                           (target.killed ? " (the one killed)" : "");
+        int first = -1;
+        std::string firstSeen;
+        for (const IndexView& index : indexes) {
+            std::string seen;
+            int state = recordState(index, target, &seen);
+            if (state < 0 || (!target.killed && state != target.expected))
+                return what + " is left half done in " + index.keyFile + ": " + seen;
+            if (first >= 0 && state != first)
+                return what + " is left " + (first ? "done" : "undone") + " in " + indexes[0].keyFile + " (" +
+                       firstSeen + ") but " + (state ? "done" : "undone") + " in " + index.keyFile + " (" + seen + ")";
+            if (first < 0) {
+                first = state;
+                firstSeen = seen;
+            }
+        }
     }
-    return records;
+    std::vector<int> scanned;
+    for (const IndexView& index : indexes)
+        scanned.push_back(keyedScan(index.n));
+    std::map<int32_t, std::string> active;
+    for (int32_t r = 1; r <= findUfcb(indexes[0].n)->uffcb->recordCount; r++) {
+        int error = 0;
+        std::string record = recordAt(indexes[0].n, r, &error);
+        if (error == 0)
+            active[r] = record;
+        else if (error != ERR_NO_SUCH_RECORD)
+            return "record " + std::to_string(r) + " cannot be read: " + std::to_string(error);
+    }
+    for (size_t k = 0; k < indexes.size(); k++) {
+        const IndexView& index = indexes[k];
+        if (scanned[k] < 0 || scanned[k] != static_cast<int>(active.size()))
+            return std::string("a keyed scan of ") + index.keyFile + " reads " + std::to_string(scanned[k]) + " of " +
+                   std::to_string(active.size()) + " active records";
+        for (const auto& [number, record] : active) {
+            std::string found;
+            int got = readKeyed(index.n, keyIn(index, record), &found);
+            if (got != number || found != record)
+                return "record " + std::to_string(number) + " " + record + " is not found by its key in " +
+                       index.keyFile + ": " + (got < 0 ? "error " + std::to_string(-got)
+                                                       : "record " + std::to_string(got) + " " + found);
+        }
+        int error = 0;
+        std::vector<std::pair<std::string, int32_t>> entries = indexEntries(index.n, &error);
+        if (error)
+            return std::string("the entries of ") + index.keyFile + " cannot be read: " + std::to_string(error);
+        for (const auto& [key, number] : entries) {
+            auto at = active.find(number);
+            if (at == active.end() || keyIn(index, at->second) != key)
+                return std::string(index.keyFile) + " holds key " + key + " for record " + std::to_string(number) +
+                       (at == active.end() ? ", which is not active" : ", which is " + at->second);
+        }
+        if (entries.size() != active.size())
+            return std::string(index.keyFile) + " holds " + std::to_string(entries.size()) + " entries for " +
+                   std::to_string(active.size()) + " active records";
+        std::string damage = structuralCheck(kind, findUfcb(index.n)->ufkbfcb);
+        if (!damage.empty())
+            return std::string(index.keyFile) + ": " + damage;
+    }
+    return "";
+}
+
+// The REWRITE through the second key file alone (file number 3, the first
+// not open) of the target, found there in the state the checks saw: its
+// keys kept, its last bytes LATER_BYTES. The target then stands in that
+// state with the rewritten record, whose number goes to *number. Empty,
+// or what failed.
+inline std::string rewriteThroughTheSecondAlone(Target* target, int32_t* number)
+{
+    std::string seen;
+    int state = recordState(SECOND_INDEX, *target, &seen);
+    std::string& record = state == 0 ? target->before : target->after;
+    if (state < 0 || record.empty())
+        return "";
+    std::string found;
+    int got = readKeyed(SECOND_INDEX.n, keyIn(SECOND_INDEX, record), &found);
+    if (got < 0)
+        return "the record to REWRITE is not found in crash2.key: " + std::to_string(-got);
+    record = record.substr(0, RECL - KEY_BYTES) + LATER_BYTES;
+    if (int error = rewriteKeyed(SECOND_INDEX.n, record))
+        return "the REWRITE through crash2.key alone fails: " + std::to_string(error);
+    target->killed = false;
+    target->expected = state;
+    *number = got;
+    return "";
 }
 
 inline StatementOutcome runStatements(const StatementTrial& trial)
 {
     StatementOutcome out;
-    unlink("crash.dat");
-    unlink("crash.key");
-    unlink("crash.key-journal");
+    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal"})
+        unlink(name);
     defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
     std::vector<std::string> keys = keysOf(trial.seed, trial.recordsBefore + 2 * trial.statements, 0);
     // Targets: for WRITE new keys, else records written before; a change of
@@ -596,7 +807,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         newKeys.push_back(trial.statement == STATEMENT_REWRITE_KEY ? keys[fresh + static_cast<size_t>(trial.statements)]
                                                                    : targets.back());
     }
-    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore);
+    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore, trial.secondKeyFile);
     if (!out.failure.empty())
         return out;
     int results[2];
@@ -609,7 +820,10 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     if (child == 0) {
         close(results[0]);
         Files files;
-        if (Files::open(1, openText(trial.kind) + (trial.shared ? ", SHR" : "")) != 0)
+        std::string share = trial.shared ? ", SHR" : "";
+        if (Files::open(1, openText(trial.kind) + share) != 0)
+            _exit(3);
+        if (trial.secondKeyFile && Files::open(3, openText(trial.kind, "crash2.key") + share) != 0)
             _exit(3);
         detail::writeCount = 0;
         detail::killAt = trial.killAtWrite;
@@ -646,35 +860,63 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         out.returned++;
         at = end + 1;
     }
+    std::vector<Target> expected;
+    for (int i = 0; i < trial.statements; i++) {
+        Target target = targetOf(trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)]);
+        target.killed = i == out.returned;
+        target.expected = i < out.returned ? 1 : 0;
+        expected.push_back(target);
+    }
 
     if (trial.copiedBeforeReopen && !copyTrialFiles()) {
         out.failure = "the files cannot be copied";
         return out;
     }
     Files files;
-    if (int error = Files::open(2, openText(trial.kind))) {
+    std::vector<IndexView> indexes{FIRST_INDEX};
+    if (trial.secondKeyFile)
+        indexes.push_back(SECOND_INDEX);
+    bool secondFirst = trial.secondKeyFile && trial.reopenOrder == REOPEN_SECOND_KEY_FILE_FIRST;
+    int32_t rewritten = 0;
+    if (secondFirst) {
+        if (int error = Files::open(SECOND_INDEX.n, openText(trial.kind, SECOND_INDEX.keyFile))) {
+            out.failure = "the reopen of crash2.key alone fails: " + std::to_string(error);
+            return out;
+        }
+        out.failure = checkIndexes(trial.kind, trial.statement, {SECOND_INDEX}, expected);
+        if (!out.failure.empty()) {
+            out.failure = "with crash2.key reopened alone: " + out.failure;
+            return out;
+        }
+        if (trial.rewriteThroughTheSecond && out.returned < trial.statements) {
+            out.failure = rewriteThroughTheSecondAlone(&expected[static_cast<size_t>(out.returned)], &rewritten);
+            if (!out.failure.empty())
+                return out;
+            out.rewroteThroughTheSecond = rewritten > 0;
+        }
+    }
+    if (int error = Files::open(FIRST_INDEX.n, openText(trial.kind))) {
         out.failure = "the reopen fails: " + std::to_string(error);
         return out;
     }
-    for (int i = 0; i < trial.statements; i++) {
-        std::string seen;
-        int state = targetState(2, trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)], &seen);
-        bool inFlight = i == out.returned;
-        int expected = i < out.returned ? 1 : 0;
-        if (state < 0 || (!inFlight && state != expected)) {
-            out.failure = std::string(statementName(trial.statement)) + " " + std::to_string(i) +
-                          (inFlight ? " (the one killed)" : "") + " is left half done: " + seen;
+    if (trial.secondKeyFile && !secondFirst)
+        if (int error = Files::open(SECOND_INDEX.n, openText(trial.kind, SECOND_INDEX.keyFile))) {
+            out.failure = "the reopen of crash2.key fails: " + std::to_string(error);
+            return out;
+        }
+    if (rewritten > 0) {
+        int error = 0;
+        std::string record = recordAt(FIRST_INDEX.n, rewritten, &error);
+        const Target& target = expected[static_cast<size_t>(out.returned)];
+        const std::string& later = target.expected == 0 ? target.before : target.after;
+        if (record != later) {
+            out.failure = "the REWRITE through crash2.key alone is undone when crash.key is opened: record " +
+                          std::to_string(rewritten) + " reads " + (error ? "error " + std::to_string(error) : record) +
+                          " for " + later;
             return out;
         }
     }
-    int scanned = keyedScan(2);
-    int active = activeRecords(2);
-    if (scanned < 0 || active < 0 || scanned != active) {
-        out.failure = "a keyed scan reads " + std::to_string(scanned) + " of " + std::to_string(active) +
-                      " active records";
-        return out;
-    }
-    out.failure = structuralCheck(trial.kind, findUfcb(2)->ufkbfcb);
+    out.failure = checkIndexes(trial.kind, trial.statement, indexes, expected);
     return out;
 }
 

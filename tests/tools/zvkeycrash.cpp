@@ -16,8 +16,13 @@
 // key kept), REWRITE of the key and DELETE, a writer making such statements
 // is killed at every write call of each; every record targeted must stand
 // as before its statement or as the statement left it, and a keyed scan
-// must read every active record. Prints the figures and ends with 1 when
-// any trial failed.
+// must read every active record. The same table runs on a data file with
+// two key files (the second on the record's bytes 9 to 16), the key files
+// opened again in either order (the second alone first, its journal
+// recovered before the first is opened), and once more with a REWRITE
+// through the second alone, before the first is opened, of the record the
+// killed statement targeted, which must stand. Prints the figures and ends
+// with 1 when any trial failed.
 //
 //   zvkeycrash FOLDER [RANDOM_KILLS [WRITER_RECORDS [SEED]]]
 #include <cstdio>
@@ -196,41 +201,71 @@ int main(int argc, char** argv)
                sharedChangeFailed);
         failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed + sharedChangeFailed;
     }
+    // A row of the table of keyed statements: its run without a kill, then a
+    // kill at every write call of every statement of the writer.
+    auto statementRow = [&](StatementTrial trial, const std::string& row) {
+        trial.killAtWrite = 0;
+        StatementOutcome dry = runStatements(trial);
+        if (!dry.failure.empty()) {
+            printf("%s: the run without a kill fails: %s\n", row.c_str(), dry.failure.c_str());
+            failures++;
+            return;
+        }
+        int64_t writes = 0;
+        for (int64_t n : dry.writesPerStatement)
+            writes += n;
+        int failed = 0, rewrites = 0;
+        for (trial.killAtWrite = 1; trial.killAtWrite <= writes; trial.killAtWrite++) {
+            StatementOutcome out = runStatements(trial);
+            rewrites += out.rewroteThroughTheSecond;
+            if (!out.failure.empty()) {
+                failed++;
+                printf("%s: killed at write call %lld: %s\n", row.c_str(), static_cast<long long>(trial.killAtWrite),
+                       out.failure.c_str());
+            }
+        }
+        printf("%s: %zu statements, %lld kills at their write calls", row.c_str(), dry.writesPerStatement.size(),
+               static_cast<long long>(writes));
+        if (trial.rewriteThroughTheSecond)
+            printf(", %d REWRITEs through the second key file alone", rewrites);
+        printf(", %d failed\n", failed);
+        failures += failed;
+    };
+    const Statement statements[] = {STATEMENT_WRITE, STATEMENT_REWRITE, STATEMENT_REWRITE_KEY, STATEMENT_DELETE};
     // The table of keyed statements: kind x share x statement x every write
     // call of every statement of the writer.
     for (Kind kind : {V1, V2, ISAM})
         for (bool shared : {false, true})
-            for (Statement statement : {STATEMENT_WRITE, STATEMENT_REWRITE, STATEMENT_REWRITE_KEY, STATEMENT_DELETE}) {
+            for (Statement statement : statements) {
                 StatementTrial trial;
                 trial.kind = kind;
                 trial.shared = shared;
                 trial.statement = statement;
                 trial.seed = seed;
-                StatementOutcome dry = runStatements(trial);
-                const char* share = shared ? "SHR" : "NOSHR";
-                if (!dry.failure.empty()) {
-                    printf("%s %s %s: the run without a kill fails: %s\n", kindName(kind), share,
-                           statementName(statement), dry.failure.c_str());
-                    failures++;
-                    continue;
-                }
-                int64_t writes = 0;
-                for (int64_t n : dry.writesPerStatement)
-                    writes += n;
-                int failed = 0;
-                for (trial.killAtWrite = 1; trial.killAtWrite <= writes; trial.killAtWrite++) {
-                    StatementOutcome out = runStatements(trial);
-                    if (!out.failure.empty()) {
-                        failed++;
-                        printf("%s %s %s: killed at write call %lld: %s\n", kindName(kind), share,
-                               statementName(statement), static_cast<long long>(trial.killAtWrite),
-                               out.failure.c_str());
-                    }
-                }
-                printf("%s %s %s: %zu statements, %lld kills at their write calls, %d failed\n", kindName(kind), share,
-                       statementName(statement), dry.writesPerStatement.size(), static_cast<long long>(writes), failed);
-                failures += failed;
+                statementRow(trial, std::string(kindName(kind)) + (shared ? " SHR " : " NOSHR ") +
+                                        statementName(statement));
             }
+    // The same table on a data file with two key files, for each order of
+    // the reopen; and with the second key file reopened first, the record
+    // of the statement killed REWRITten through it before the first is
+    // opened.
+    for (Kind kind : {V1, V2, ISAM})
+        for (bool shared : {false, true})
+            for (Statement statement : statements)
+                for (int reopen = 0; reopen < 3; reopen++) {
+                    StatementTrial trial;
+                    trial.kind = kind;
+                    trial.shared = shared;
+                    trial.statement = statement;
+                    trial.seed = seed;
+                    trial.secondKeyFile = true;
+                    trial.reopenOrder = reopen == 0 ? REOPEN_FIRST_KEY_FILE_FIRST : REOPEN_SECOND_KEY_FILE_FIRST;
+                    trial.rewriteThroughTheSecond = reopen == 2;
+                    statementRow(trial, std::string(kindName(kind)) + ", two key files" +
+                                            (shared ? ", SHR, " : ", NOSHR, ") + statementName(statement) + ", " +
+                                            reopenOrderName(trial.reopenOrder) +
+                                            (trial.rewriteThroughTheSecond ? ", a REWRITE through it alone" : ""));
+                }
     defaultBtreeVersion = 1;
     printf("%s\n", failures ? "FAILED" : "every returned WRITE survived every kill");
     return failures ? 1 : 0;
