@@ -1295,12 +1295,10 @@ static int startJournal(fcb* keyFile, KeyJournal* j, int64_t need)
 static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64_t offset)
 {
     if (j->view && offset + count <= j->viewBytes) {
-        uint8_t* to = j->view + offset;
-        if (!fileOsOnMapping(to, count, [&] { memcpy(to, bytes, static_cast<size_t>(count)); })) {
+        if (!fileOsStore(j->handle, j->view, offset, bytes, count)) {
             unmapJournal(j);
             return false;
         }
-        std::atomic_signal_fence(std::memory_order_seq_cst);
         return true;
     }
     return writeAt(j->handle, bytes, count, offset) == count;
