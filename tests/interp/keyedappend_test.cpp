@@ -17,6 +17,7 @@
 #include "files/fileos.h"
 #include "files/qkshare.h"
 #include "support/keyedcrash.h"
+#include "support/keyedtrialfolder.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -24,21 +25,7 @@ namespace {
 using keyedcrash::Files;
 using keyedcrash::RECL;
 
-struct KeyedAppend : ::testing::TestWithParam<keyedcrash::Kind> {
-    TempDir dir;
-    std::string savedDir;
-    void SetUp() override
-    {
-        char cwd[4096];
-        savedDir = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        defaultBtreeVersion = 1;
-        EXPECT_EQ(chdir(savedDir.c_str()), 0);
-    }
-};
+struct KeyedAppend : KeyedTrialFolder {};
 
 // The other program: a process of its own with its own open of the data
 // file appends one record at the end under the file's header lock, as a
@@ -167,11 +154,6 @@ TEST_P(KeyedAppend, AnotherProgramsAppendNeverTakesTheSlotAKilledWriteJournaled)
     EXPECT_EQ(others, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KeyedAppend, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
-                         [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
-                             return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"
-                                                : info.param == keyedcrash::V2 ? "BtreeVersion2"
-                                                                               : "Isam");
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyedAppend, ZV_KEY_KINDS);
 
 }  // namespace

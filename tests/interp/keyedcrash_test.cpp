@@ -24,6 +24,7 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "support/keyedcrash.h"
+#include "support/keyedtrialfolder.h"
 
 namespace keyedcrash {
 
@@ -101,21 +102,7 @@ TEST_F(KeyedAfterDeath, AnOpenCountsTheRecordsTheFileHolds)
 // cut there), at the write calls of two WRITEs that do not split and of one
 // that writes a node across a page boundary, and at random moments; after each kill a reopen without a share keyword, more
 // WRITEs, every returned key read back and the structural check.
-struct CrashTrial : ::testing::TestWithParam<keyedcrash::Kind> {
-    TempDir dir;
-    std::string savedDir;
-    void SetUp() override
-    {
-        char cwd[4096];
-        savedDir = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        defaultBtreeVersion = 1;
-        EXPECT_EQ(chdir(savedDir.c_str()), 0);
-    }
-};
+struct CrashTrial : KeyedTrialFolder {};
 
 // A trial of this kind, seed and number of the writer's records (two
 // writers sharing the files when shared), and its run without a kill.
@@ -630,6 +617,33 @@ std::vector<int64_t> writesOfTheMiddleStatement(const keyedcrash::StatementOutco
 const keyedcrash::Statement ALL_STATEMENTS[] = {keyedcrash::STATEMENT_WRITE, keyedcrash::STATEMENT_REWRITE,
                                                 keyedcrash::STATEMENT_REWRITE_KEY, keyedcrash::STATEMENT_DELETE};
 
+// The trial killed at each write call of its statement in the middle (the
+// calls counted by a run without a kill), each kill checked; what the
+// trial does after it (a failure named with row) is the caller's: each
+// outcome goes to afterEach.
+template <typename AfterEach>
+void killAtEachWriteOfTheMiddleStatement(keyedcrash::StatementTrial trial, const std::string& row,
+                                         AfterEach afterEach)
+{
+    keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
+    ASSERT_EQ(dry.failure, "") << row;
+    ASSERT_EQ(dry.returned, trial.statements) << row;
+    std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
+    ASSERT_FALSE(kills.empty()) << row;
+    for (int64_t w : kills) {
+        trial.killAtWrite = w;
+        keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
+        EXPECT_TRUE(out.killed) << row << ", write " << w;
+        EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
+        afterEach(out);
+    }
+}
+
+void killAtEachWriteOfTheMiddleStatement(const keyedcrash::StatementTrial& trial, const std::string& row)
+{
+    killAtEachWriteOfTheMiddleStatement(trial, row, [](const keyedcrash::StatementOutcome&) {});
+}
+
 // The table of keyed statements, through the kill matrix: for this kind of
 // index, NOSHR and SHR, each of WRITE, REWRITE keeping the key, REWRITE
 // changing it and DELETE, a writer killed at each write call of one of its
@@ -645,19 +659,9 @@ TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrThe
             trial.kind = GetParam();
             trial.shared = shared;
             trial.statement = statement;
-            std::string row = std::string(keyedcrash::kindName(trial.kind)) + (shared ? " SHR " : " NOSHR ") +
-                              keyedcrash::statementName(statement);
-            keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
-            ASSERT_EQ(dry.failure, "") << row;
-            ASSERT_EQ(dry.returned, trial.statements) << row;
-            std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
-            ASSERT_FALSE(kills.empty()) << row;
-            for (int64_t w : kills) {
-                trial.killAtWrite = w;
-                keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
-                EXPECT_TRUE(out.killed) << row << ", write " << w;
-                EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
-            }
+            killAtEachWriteOfTheMiddleStatement(trial, std::string(keyedcrash::kindName(trial.kind)) +
+                                                           (shared ? " SHR " : " NOSHR ") +
+                                                           keyedcrash::statementName(statement));
         }
 }
 
@@ -672,15 +676,8 @@ TEST_F(CrashTrial, AChangeOfTheKeyIsRolledBackInACopyOfTheFolder)
         keyedcrash::StatementTrial trial;
         trial.kind = kind;
         trial.statement = keyedcrash::STATEMENT_REWRITE_KEY;
-        keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
-        ASSERT_EQ(dry.failure, "") << keyedcrash::kindName(kind);
         trial.copiedBeforeReopen = true;
-        for (int64_t w : writesOfTheMiddleStatement(dry)) {
-            trial.killAtWrite = w;
-            keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
-            EXPECT_TRUE(out.killed) << keyedcrash::kindName(kind) << ", write " << w;
-            EXPECT_EQ(out.failure, "") << keyedcrash::kindName(kind) << ", killed at write " << w;
-        }
+        killAtEachWriteOfTheMiddleStatement(trial, keyedcrash::kindName(kind));
     }
 }
 
@@ -708,20 +705,10 @@ TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheO
                 trial.statement = statement;
                 trial.secondKeyFile = true;
                 trial.reopenOrder = order;
-                std::string row = std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
-                                  (shared ? ", SHR, " : ", NOSHR, ") + keyedcrash::statementName(statement) + ", " +
-                                  keyedcrash::reopenOrderName(order);
-                keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
-                ASSERT_EQ(dry.failure, "") << row;
-                ASSERT_EQ(dry.returned, trial.statements) << row;
-                std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
-                ASSERT_FALSE(kills.empty()) << row;
-                for (int64_t w : kills) {
-                    trial.killAtWrite = w;
-                    keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
-                    EXPECT_TRUE(out.killed) << row << ", write " << w;
-                    EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
-                }
+                killAtEachWriteOfTheMiddleStatement(trial, std::string(keyedcrash::kindName(trial.kind)) +
+                                                               ", two key files" + (shared ? ", SHR, " : ", NOSHR, ") +
+                                                               keyedcrash::statementName(statement) + ", " +
+                                                               keyedcrash::reopenOrderName(order));
             }
 }
 
@@ -744,26 +731,15 @@ TEST_P(CrashTrial, ARewriteThroughTheSecondKeyFileAloneStandsWhenTheFirstIsOpene
             trial.secondKeyFile = true;
             trial.reopenOrder = keyedcrash::REOPEN_SECOND_KEY_FILE_FIRST;
             trial.rewriteThroughTheSecond = true;
-            std::string row = std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
-                              (shared ? ", SHR, " : ", NOSHR, ") + keyedcrash::statementName(statement);
-            keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
-            ASSERT_EQ(dry.failure, "") << row;
-            for (int64_t w : writesOfTheMiddleStatement(dry)) {
-                trial.killAtWrite = w;
-                keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
-                EXPECT_TRUE(out.killed) << row << ", write " << w;
-                EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
-                rewrites += out.rewroteThroughTheSecond;
-            }
+            killAtEachWriteOfTheMiddleStatement(
+                trial,
+                std::string(keyedcrash::kindName(trial.kind)) + ", two key files" + (shared ? ", SHR, " : ", NOSHR, ") +
+                    keyedcrash::statementName(statement),
+                [&](const keyedcrash::StatementOutcome& out) { rewrites += out.rewroteThroughTheSecond; });
         }
     EXPECT_GT(rewrites, 0) << "no REWRITE was made through the second key file alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
-                         [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
-                             return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"
-                                                : info.param == keyedcrash::V2 ? "BtreeVersion2"
-                                                                               : "Isam");
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ZV_KEY_KINDS);
 
 }  // namespace

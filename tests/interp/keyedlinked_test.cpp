@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "files/fileformat.h"
 #include "support/keyedcrash.h"
+#include "support/keyedtrialfolder.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -25,21 +26,7 @@ using keyedcrash::RECL;
 
 const int LINKS = 8;   // the next and previous record numbers before the data
 
-struct KeyedLinked : ::testing::TestWithParam<keyedcrash::Kind> {
-    TempDir dir;
-    std::string savedDir;
-    void SetUp() override
-    {
-        char cwd[4096];
-        savedDir = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        defaultBtreeVersion = 1;
-        EXPECT_EQ(chdir(savedDir.c_str()), 0);
-    }
-};
+struct KeyedLinked : KeyedTrialFolder {};
 
 std::string linkedOpenText(keyedcrash::Kind kind) { return keyedcrash::openText(kind) + ", LINKED"; }
 
@@ -163,13 +150,7 @@ Outcome runTrial(keyedcrash::Kind kind, bool shared, Statement statement, int64_
     }
     close(results[1]);
     std::string answer;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(results[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, static_cast<size_t>(got));
-    close(results[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    int status = keyedcrash::detail::readChildToEnd(child, results[0], &answer);
     out.killed = WIFSIGNALED(status);
     if (!out.killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         out.failure = "the writer failed: status " + std::to_string(status) + " " + answer;
@@ -233,11 +214,6 @@ TEST_P(KeyedLinked, AStatementKilledAtEachOfItsWritesLeavesTheLinksWhole)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KeyedLinked, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
-                         [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
-                             return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"
-                                                : info.param == keyedcrash::V2 ? "BtreeVersion2"
-                                                                               : "Isam");
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyedLinked, ZV_KEY_KINDS);
 
 }  // namespace

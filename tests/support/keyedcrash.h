@@ -229,6 +229,19 @@ inline void writeLine(int fd, const std::string& line)
     ssize_t put = write(fd, line.data(), line.size());
     (void)put;
 }
+// What a child process wrote to fd until its end (fd is closed here), and
+// its wait status.
+inline int readChildToEnd(pid_t child, int fd, std::string* answer)
+{
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        answer->append(buffer, static_cast<size_t>(got));
+    close(fd);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
 }  // namespace detail
 
 inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
@@ -840,13 +853,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     }
     close(results[1]);
     std::string answer;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(results[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, static_cast<size_t>(got));
-    close(results[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    int status = detail::readChildToEnd(child, results[0], &answer);
     out.killed = WIFSIGNALED(status);
     if (!out.killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         out.failure = "the writer failed: status " + std::to_string(status) + " " + answer;
