@@ -188,7 +188,7 @@ public:
                         reinterpret_cast<unsigned char*>(motif), 5);
         if (pointer)
             XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
-        windows[window] = Native{x, rect, false, false, true, {}, false, rect};
+        windows[window] = Native{x, rect, false, false, true, {}, false, false, rect};
         handles[x] = window;
     }
     void destroyed(WindowHandle window) override
@@ -222,6 +222,12 @@ public:
             if (n->iconic)
                 return;
             n->rect = rect;
+            // The window system taking over the window manager's own
+            // placement: the server has it already, and asking for it again
+            // would undo a later one (a manager's maximize reports its move
+            // and its resize apart).
+            if (takingOver == window)
+                return;
             if (n->asked.size() >= 32)
                 n->asked.erase(n->asked.begin());
             n->asked.push_back(rect);
@@ -274,11 +280,13 @@ public:
     void maximized(WindowHandle window, bool on) override
     {
         Native* n = native(window);
-        if (!n)
+        // The window manager told of it already, or told it first.
+        if (!n || n->maximized == on)
             return;
         n->maximized = on;
         if (XGetSelectionOwner(display, managerSelection) == None)
             return;
+        n->stateAsked = true;
         // The _NET_WM_STATE client message (EWMH): remove 0, add 1;
         // the two states; 1, a request of an application.
         XEvent e{};
@@ -390,6 +398,7 @@ private:
         // Placements asked that the server has still to report back, oldest first.
         std::vector<OSRect> asked;
         bool maximized;    // as the window manager was last told or told us
+        bool stateAsked;   // told, and its _NET_WM_STATE does not show it yet
         OSRect previous;   // the place before the window manager's last move
     };
     Display* display;
@@ -397,6 +406,8 @@ private:
     OSRect screenRect;
     Atom protocols, deleteWindow, motifHints, wmState, managerSelection;
     Atom netState, netMaximizedVert, netMaximizedHorz, netWorkArea, netCurrentDesktop;
+    bool commandPosted = false;   // the event in hand posted a system command
+    WindowHandle takingOver = nullptr;   // the window given the manager's placement
     Atom clipboardAtom, targetsAtom, utf8Atom, transferAtom;
     ::Window selectionWindow;
     std::string clipboard;    // the text offered while owning is set
@@ -627,7 +638,12 @@ private:
         return it == windows.end() ? nullptr : &it->second;
     }
 
-    // Hands every event the display holds to the window system; true when there was one.
+    // Hands the events the display holds to the window system; true when
+    // there was one. An event that posts a command (the window manager's
+    // close, minimize, maximize or restore) ends the batch: the input after
+    // it is taken once the command has changed the window, so that a click
+    // is aimed at the window as its user saw it then, however late this
+    // process reads both.
     bool readEvents()
     {
         bool any = false;
@@ -635,9 +651,19 @@ private:
             XEvent e;
             XNextEvent(display, &e);
             any = true;
+            commandPosted = false;
             handle(e);
+            if (commandPosted)
+                break;
         }
         return any;
+    }
+
+    // A system command the window manager asked for by its own means.
+    void postCommand(WindowHandle window, WParam command)
+    {
+        postMessage(window, WM_SYSCOMMAND, command, 0);
+        commandPosted = true;
     }
 
     void handle(XEvent& e)
@@ -731,7 +757,7 @@ private:
         }
         case ClientMessage:
             if (e.xclient.message_type == protocols && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow)
-                postMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                postCommand(window, SC_CLOSE);
             break;
         case MapNotify:
             if (Native* n = native(window)) {
@@ -762,14 +788,20 @@ private:
             // Minimized by the window manager's own means (a task bar, a key).
             if (Native* n = native(window); n && e.xproperty.atom == wmState && !n->iconic && iconicState(n->x)) {
                 n->iconic = true;
-                postMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                postCommand(window, SC_MINIMIZE);
             }
             // Maximized or restored by the window manager's own means: the
             // window follows, and restores to where it was before the
             // manager filled the work area with it.
             if (Native* n = native(window); n && e.xproperty.atom == netState && !n->iconic) {
                 bool on = maximizedState(n->x);
-                if (on != n->maximized) {
+                // Until the window manager shows the state this process
+                // asked for, a reading of the other one is older than the
+                // request (the manager may change other states meanwhile).
+                if (n->stateAsked) {
+                    if (on == n->maximized)
+                        n->stateAsked = false;
+                } else if (on != n->maximized) {
                     n->maximized = on;
                     if (on) {
                         OSRect area = workArea();
@@ -777,7 +809,7 @@ private:
                             && n->rect.right == area.right && n->rect.bottom == area.bottom;
                         setRestoreRect(window, filled ? n->previous : n->rect);
                     }
-                    postMessage(window, WM_SYSCOMMAND, on ? SC_MAXIMIZE : SC_RESTORE, 0);
+                    postCommand(window, on ? SC_MAXIMIZE : SC_RESTORE);
                 }
             }
             break;
@@ -807,7 +839,9 @@ private:
             if (r.left != n->rect.left || r.top != n->rect.top || r.Width() != n->rect.Width() || r.Height() != n->rect.Height()) {
                 n->previous = n->rect;
                 n->rect = r;
+                takingOver = window;
                 setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+                takingOver = nullptr;
             }
             break;
         }

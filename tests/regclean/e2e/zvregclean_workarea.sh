@@ -49,6 +49,24 @@ becomes() {   # becomes GEOMETRY WHAT: waits until the window is placed so
     for i in $(seq 50); do [ "$(geometry)" = "$1" ] && return 0; sleep 0.1; done
     fail "$2: the window is at $(geometry), not $1"
 }
+# managerSays yes|no WHAT: waits until the window manager's _NET_WM_STATE
+# on the window says maximized both ways (yes) or not (no). A click made
+# after it comes to the tool behind the state's change, whatever the
+# window's place showed earlier: a window manager may place the window
+# before it changes the property.
+managerSays() {
+    local state
+    for i in $(seq 50); do
+        state=$(xprop -id "$id" _NET_WM_STATE)
+        if [[ $state == *MAXIMIZED_VERT* && $state == *MAXIMIZED_HORZ* ]]; then
+            [ "$1" = yes ] && return 0
+        elif [ "$1" = no ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$2: the window manager has it $(xprop -id "$id" _NET_WM_STATE)"
+}
 # The maximize box's middle in the caption of a window at LEFT TOP WIDTH.
 box_y=12
 box() { echo "$(( $1 + $3 - 4 - 17 - 2 - 8 )) $(( $2 + box_y ))"; }
@@ -64,14 +82,16 @@ if [ "$manager" -gt 0 ]; then
     sleep 0.6
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     becomes "$area" "the window manager's maximize"
+    managerSays yes "the window manager's maximize"
     sleep 0.3
     pointer $(box "$area_x" "$area_y" "$area_w"); xdotool click 1
     becomes "$x $y $w $h" "the restore box after the window manager's maximize"
-    [[ $(xprop -id "$id" _NET_WM_STATE) != *MAXIMIZED* ]] || fail "the window manager still has it $(xprop -id "$id" _NET_WM_STATE)"
+    managerSays no "the restore box after the window manager's maximize"
     # Again, and a double click on the caption restores.
     sleep 0.6
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     becomes "$area" "the window manager's second maximize"
+    managerSays yes "the window manager's second maximize"
     sleep 0.6
     pointer $(( area_x + 150 )) $(( area_y + box_y )); xdotool click --repeat 2 --delay 100 1
     becomes "$x $y $w $h" "a double click on the caption after the window manager's maximize"
@@ -79,10 +99,10 @@ if [ "$manager" -gt 0 ]; then
     sleep 0.6
     pointer $(box "$x" "$y" "$w"); xdotool click 1
     becomes "$area" "the maximize box before the window manager's restore"
-    [[ $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_VERT*MAXIMIZED_HORZ* || $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]] ||
-        fail "the window manager was not told of the maximize: $(xprop -id "$id" _NET_WM_STATE)"
+    managerSays yes "the window manager told of the maximize"
     wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
     becomes "$x $y $w $h" "the window manager's restore"
+    managerSays no "the window manager's restore"
     # The click before this one was on the same box: more than the
     # double-click time (500 ms) apart, the two are two clicks.
     sleep 0.6
