@@ -354,9 +354,8 @@ static int closeFile(fcb* file, int holdLock)
         // Under the marker no other writer moves the chain word or the end
         // of the file between the reads below and the header's rewrite.
         if (file->chainDeleted && headerHasChainRoom(file)) {
-            uint8_t word[4];
-            int64_t at = HEADER_FIXED_BYTES + 4 * file->keyPartCount;
-            if (qkshareReadAt(handle, word, 4, at) == 4)
+            uint8_t word[CHAIN_WORD_BYTES];
+            if (qkshareReadAt(handle, word, CHAIN_WORD_BYTES, chainWordOffset(file)) == CHAIN_WORD_BYTES)
                 file->deletedHead = getLink(word);
         }
         int64_t size = fileOsLength(handle);

@@ -112,7 +112,6 @@ int keyedChangeSaveOverwrite(fcb* dataFile, int64_t offset, int64_t count, const
         if (offset >= from && offset + count <= from + length)
             return 0;
     std::vector<uint8_t> old(static_cast<size_t>(count));
-    dataFile->filePos = -1;
     int64_t got = qkshareReadAt(dataFile->handle, old.data(), count, offset);
     dataFile->filePos = -1;
     // Bytes past the file's end have none to put back: an append journals its slot itself.

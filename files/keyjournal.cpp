@@ -338,15 +338,22 @@ uint64_t newKeyFileIdentity()
     return v;
 }
 
+// The bytes where a B-tree keeps its identity, read from the file open on
+// handle whatever its kind; 0 when they cannot be read.
+static uint64_t identityAt(int handle)
+{
+    uint64_t identity = 0;
+    if (handle <= 0 ||
+        qkshareReadAt(handle, &identity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) != BTREE_IDENTITY_BYTES)
+        return 0;
+    return identity;
+}
+
 // The identity the key file open on handle keeps in its header; 0 for a key
 // file without one (ISAM, or a B-tree made before identities were kept).
 static uint64_t keyFileIdentity(const fcb* keyFile, int handle)
 {
-    uint64_t identity = 0;
-    if (keyFile->kind != FCB_KIND_BTREE || handle <= 0 ||
-        qkshareReadAt(handle, &identity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) != BTREE_IDENTITY_BYTES)
-        return 0;
-    return identity;
+    return keyFile->kind == FCB_KIND_BTREE ? identityAt(handle) : 0;
 }
 
 // The key file's identity, read once for each open of it.
@@ -366,10 +373,7 @@ static void learnIdentity(KeyJournal* j, const fcb* keyFile)
 static bool namesKeyFile(const uint8_t* h, const char* keyPath, int key)
 {
     if (memcmp(h, MARK_IDENTITY, MARK_BYTES) == 0) {
-        uint64_t keyIdentity = 0;
-        if (key <= 0 || qkshareReadAt(key, &keyIdentity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) !=
-                            BTREE_IDENTITY_BYTES)
-            return false;
+        uint64_t keyIdentity = identityAt(key);
         return keyIdentity != 0 && memcmp(h + 8, &keyIdentity, sizeof keyIdentity) == 0;
     }
     uint64_t device = 0, inode = 0;
@@ -390,6 +394,19 @@ static bool hasMark(const uint8_t* bytes, const char* mark)
 static bool headerHolds(const uint8_t* h)
 {
     return get32(h + 40) == checksum(CHECKSUM_SEED, h, 40);
+}
+
+// A header (a copy, h) whose first bytes are no mark of a change is given
+// back the mark its checksum was made with, where one is: true when the
+// mark was lost so.
+static bool markFromChecksum(uint8_t* h)
+{
+    if (hasMark(h, MARK_IDENTITY) || hasMark(h, MARK_INODE))
+        return false;
+    memcpy(h, MARK_IDENTITY, MARK_BYTES);
+    if (!headerHolds(h))
+        memcpy(h, MARK_INODE, MARK_BYTES);
+    return true;
 }
 
 // A journal of this length and these bytes; of a change of the key file now
@@ -465,14 +482,8 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
         return JOURNAL_UNUSABLE;
     uint8_t h[HEADER_BYTES];
     memcpy(h, b.data(), HEADER_BYTES);
-    JournalHolds holds = JOURNAL_CHANGE;
-    if (!hasMark(h, MARK_IDENTITY) && !hasMark(h, MARK_INODE)) {
-        // The header's checksum covers its mark: it tells which one was lost.
-        holds = JOURNAL_MARK_LOST;
-        memcpy(h, MARK_IDENTITY, MARK_BYTES);
-        if (!headerHolds(h))
-            memcpy(h, MARK_INODE, MARK_BYTES);
-    }
+    // The header's checksum covers its mark: it tells which one was lost.
+    JournalHolds holds = markFromChecksum(h) ? JOURNAL_MARK_LOST : JOURNAL_CHANGE;
     if (!headerHolds(h) || !namesKeyFile(h, keyPath, key))
         return JOURNAL_UNUSABLE;
     if (header)
@@ -627,6 +638,13 @@ static bool tiedPaths(const char* keyPath, const Piece& piece, char* tiedKeyPath
     return true;
 }
 
+// Whether a link names the change of the commit journal whose header is h:
+// its key file (bytes 8 to 23) and its number (32 to 39).
+static bool linkNames(const Piece& link, const uint8_t* h)
+{
+    return link.dataKind == CHANGE_LINK && memcmp(h + 8, link.bytes, 16) == 0 && memcmp(h + 32, link.bytes + 16, 8) == 0;
+}
+
 // What the commit journal a link names says of the linked change.
 enum CommitState { COMMIT_STANDS, COMMIT_IN_DOUBT, COMMIT_UNKNOWN };
 
@@ -651,16 +669,10 @@ static CommitState commitState(const char* keyPath, const Piece& link)
     if (got < HEADER_BYTES || hasMark(h, MARK_CLEARED) ||
         std::all_of(h, h + HEADER_BYTES, [](uint8_t c) { return c == 0; }))
         return COMMIT_STANDS;
-    if (!hasMark(h, MARK_IDENTITY) && !hasMark(h, MARK_INODE)) {
-        // A mark lost: the header's checksum tells which one it was.
-        memcpy(h, MARK_IDENTITY, MARK_BYTES);
-        if (!headerHolds(h))
-            memcpy(h, MARK_INODE, MARK_BYTES);
-    }
+    markFromChecksum(h);
     if (!headerHolds(h))
         return COMMIT_UNKNOWN;
-    bool same = memcmp(h + 8, link.bytes, 16) == 0 && memcmp(h + 32, link.bytes + 16, 8) == 0;
-    return same ? COMMIT_IN_DOUBT : COMMIT_STANDS;
+    return linkNames(link, h) ? COMMIT_IN_DOUBT : COMMIT_STANDS;
 }
 
 // Whether the journal open as journal holds a change of the key file at
@@ -678,9 +690,7 @@ static bool linkedChange(int journal, const char* keyPath, int key, const uint8_
     pieces->clear();
     if (parseJournal(*bytes, keyPath, key, fileLength, pieces) != JOURNAL_CHANGE || pieces->empty())
         return false;
-    const Piece& link = pieces->front();
-    return link.dataKind == CHANGE_LINK && memcmp(link.bytes, commitHeader + 8, 16) == 0 &&
-           memcmp(link.bytes + 16, commitHeader + 32, 8) == 0;
+    return linkNames(pieces->front(), commitHeader);
 }
 
 // Before a commit journal (keyPath, header commitHeader) is rolled back:

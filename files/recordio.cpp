@@ -1464,7 +1464,7 @@ static int writeKeyed(ufcb* unit)
     int error = saveAppendSlot(unit, &change);
     if (error == 0)
         error = writeKeyedUnderHold(unit);
-    if (headerTaken && qkMarkerHeld(file->handle))
+    if (headerTaken)
         qkUnlock(file->handle);
     int closing = keyedChangeEnd(&change, error == 0 || error == ERR_CHECK_AFTER_UPDATE);
     return error ? error : closing;
