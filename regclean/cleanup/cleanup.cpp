@@ -488,8 +488,11 @@ int CleanupWindow::cleanupEvent(const ZafEvent& event)
         regSetWaitHandler(showWaiting);
         regBeginChanges();
         DeleteSelectedEntries(FirstItem(entryTree), false, &problems);
-        if (regEndChanges() != ERROR_SUCCESS)
+        std::vector<std::string> refused;
+        if (regEndChanges(&refused) != ERROR_SUCCESS)
             addProblem(&problems, fileProblem());
+        for (const std::string& reason : refused)
+            addProblem(&problems, reason);
         regSetWaitHandler(nullptr);
         removing = nullptr;
         if (waitShown)

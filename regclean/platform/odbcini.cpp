@@ -4,11 +4,9 @@
 //
 // A line is what lies between newlines; the last line may lack one, and
 // "\r\n" ends a line like "\n" (the "\r" is white space). unixODBC's reader
-// reads a line up to its first NUL byte, if it has one. In odbc.ini it
-// passes over a line whose first byte is white space (a blank, a tab, a
-// "\r"), whatever follows; in odbcinst.ini it trims such a line like any
-// other. It trims the line of white space at both ends and then looks at
-// its first byte:
+// reads a line up to its first NUL byte, if it has one. It trims the line
+// of white space (isspace: blank, tab, "\r", vertical tab, form feed) at
+// both ends and then looks at its first byte:
 //
 // | first byte    | kind    | what it holds                                              |
 // |---------------|---------|------------------------------------------------------------|
@@ -17,11 +15,21 @@
 // | '['           | SECTION | the name: up to the first ']' or the end, trimmed          |
 // | anything else | ENTRY   | name up to the first '=', trimmed; the value after, trimmed |
 //
-// A line of odbc.ini passed over is PASSED, unless it is BLANK or a
-// COMMENT by the table. Such a line before the first section has unixODBC
-// read nothing of the file, as an entry there does. Lines before the first
-// section belong to none. Names compare without regard to case; where a
-// name repeats, unixODBC answers the first.
+// That is how the driver manager reads odbc.ini (its ODBC_SYSTEM_DSN
+// reading, which SQLDataSources lists and SQLConnect uses) and how every
+// reader of odbcinst.ini reads it. unixODBC's installer library in its
+// default mode (ODBC_BOTH_DSN: odbcinst -q -s, SQLGetPrivateProfileString)
+// reads the system odbc.ini otherwise: it passes over a line whose first
+// byte is white space, whatever follows, so that an indented header starts
+// no section and the lines after it belong to the header at the left edge
+// before it. Each line notes whether it is indented, so that both readings
+// can be told from one parse.
+//
+// Both readings read nothing at all of a file in which a line that is
+// neither blank nor a comment comes before the first header at the left
+// edge (an entry, or an indented header). Lines before the first section
+// belong to none. Names compare without regard to case; where a name
+// repeats, unixODBC answers the first.
 #include "regclean/platform/odbcini.h"
 
 #include <dirent.h>
@@ -73,7 +81,7 @@ void place(const char* line, const char* first, const char* last, uint32_t& at, 
     length = static_cast<uint32_t>(last - first);
 }
 
-IniLine readLine(const std::string& text, size_t begin, size_t end, IniRules rules)
+IniLine readLine(const std::string& text, size_t begin, size_t end)
 {
     IniLine line;
     line.begin = static_cast<uint32_t>(begin);
@@ -82,15 +90,13 @@ IniLine readLine(const std::string& text, size_t begin, size_t end, IniRules rul
     const char* first = text.data() + begin;
     const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
     const char* last = stop ? stop : text.data() + end;
-    bool indented = first < last && space(*first);
+    line.indented = first < last && space(*first);
     trim(first, last);
     if (first == last)
         return line;
     const char* start = text.data() + begin;
     if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
-    } else if (indented && rules == IniRules::DATA_SOURCES) {
-        line.kind = IniLine::PASSED;
     } else if (*first == '[') {
         line.kind = IniLine::SECTION;
         const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
@@ -103,6 +109,13 @@ IniLine readLine(const std::string& text, size_t begin, size_t end, IniRules rul
             place(start, equal + 1, last, line.valueAt, line.valueLength);
     }
     return line;
+}
+
+// Whether the line, met before any header at the left edge, has unixODBC
+// read nothing of the file: anything but a blank line or a comment.
+bool unreadBeforeFirstSection(const IniLine& line)
+{
+    return line.kind == IniLine::ENTRY || (line.kind == IniLine::SECTION && line.indented);
 }
 
 // The whole of a descriptor's file from its start; EFBIG, with nothing
@@ -706,7 +719,7 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, bool pati
 
 }   // namespace
 
-IniFile IniFile::parse(std::string text, IniRules rules)
+IniFile IniFile::parse(std::string text, IniRules)
 {
     IniFile file;
     file.text = std::move(text);
@@ -714,20 +727,44 @@ IniFile IniFile::parse(std::string text, IniRules rules)
     // newline, a section for each '['.
     file.lines.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1);
     file.sections.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '[')));
+    bool started = false;
+    file.unreadFrom = SIZE_MAX;
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;
-        file.lines.push_back(readLine(file.text, begin, end, rules));
-        if (file.lines.back().kind == IniLine::SECTION) {
+        file.lines.push_back(readLine(file.text, begin, end));
+        const IniLine& line = file.lines.back();
+        if (!started && file.unreadFrom == SIZE_MAX) {
+            if (line.kind == IniLine::SECTION && !line.indented)
+                started = true;
+            else if (unreadBeforeFirstSection(line))
+                file.unreadFrom = file.lines.size() - 1;
+        }
+        if (line.kind == IniLine::SECTION) {
             if (!file.sections.empty())
                 file.sections.back().end = file.lines.size() - 1;
-            file.sections.push_back({std::string(file.nameOf(file.lines.back())), file.lines.size() - 1, 0});
+            file.sections.push_back({std::string(file.nameOf(line)), file.lines.size() - 1, 0});
         }
         begin = end;
     }
     if (!file.sections.empty())
         file.sections.back().end = file.lines.size();
+    if (file.unreadFrom == SIZE_MAX)
+        file.unreadFrom = file.lines.size();
     return file;
+}
+
+size_t IniFile::unreadFromWithout(const std::vector<bool>& removed) const
+{
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i < removed.size() && removed[i])
+            continue;
+        if (lines[i].kind == IniLine::SECTION && !lines[i].indented)
+            return lines.size();
+        if (unreadBeforeFirstSection(lines[i]))
+            return i;
+    }
+    return lines.size();
 }
 
 std::optional<std::string_view> IniFile::value(const IniSection& section, const char* name) const
@@ -815,6 +852,12 @@ std::string iniFailureText(int error, const std::string& detail)
     case INI_UNTRUSTED_HARD_LINK:
         return "Not changed: as root, zvregclean rewrites no file of several links that another user than root may"
                " have linked" + named + "; run zvregclean as that user, or give the file a single link";
+    case INI_READS_NOTHING:
+        return "unixODBC reads nothing of this file: " + detail + " comes before its first section header at the left"
+               " edge; edit the file by hand";
+    case INI_NAMELESS_SECTION:
+        return "unixODBC lists no data source of this file from " + detail + " on, a section without a name;"
+               " edit the file by hand";
     case INI_NO_LEASE:
         return "The file cannot be replaced by a new one, and the system grants no lease to change it in place";
     default:

@@ -22,13 +22,15 @@
 // that a file of many lines takes little more memory than its text. Places
 // are 32-bit: a file is read only up to INI_MAX_BYTES.
 struct IniLine {
-    // PASSED: a line of odbc.ini that unixODBC passes over (odbcini.cpp).
-    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY, PASSED };
+    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
     uint32_t begin = 0, end = 0;
     // From begin: SECTION: the section's name; ENTRY: the entry's name, and
     // its value (empty for a line without "=").
     uint32_t nameAt = 0, nameLength = 0, valueAt = 0, valueLength = 0;
     Kind kind = BLANK;
+    // Its first byte is white space: the reading of odbc.ini that passes
+    // over such lines (odbcini.cpp) gives it to no section.
+    bool indented = false;
 };
 
 // A section: its header line and the lines up to the next header.
@@ -37,16 +39,23 @@ struct IniSection {
     size_t header = 0, end = 0;   // line numbers: the header, one past the last line
 };
 
-// Which of unixODBC's two files a text is: unixODBC reads them by
-// different rules (odbcini.cpp).
+// Which of unixODBC's two files a text is. Both are read into sections by
+// the same rules (every line trimmed); odbc.ini has a second reading,
+// which passes over indented lines (odbcini.cpp), kept in the lines'
+// indented flags.
 enum class IniRules { DATA_SOURCES, DRIVERS };   // odbc.ini, odbcinst.ini
 
 // State: lines cover text exactly, in order; sections lists every SECTION
-// line in file order, each reaching to the next one or to the end.
+// line in file order, each reaching to the next one or to the end;
+// unreadFrom is lines.size() unless unixODBC reads nothing of the file.
 struct IniFile {
     std::string text;
     std::vector<IniLine> lines;
     std::vector<IniSection> sections;
+    // The line that has unixODBC read nothing of the file (an entry or an
+    // indented header before the first header at the left edge), or
+    // lines.size() when it reads the file.
+    size_t unreadFrom = 0;
 
     static IniFile parse(std::string text, IniRules rules);
     std::string_view nameOf(const IniLine& line) const
@@ -57,11 +66,15 @@ struct IniFile {
     {
         return std::string_view(text).substr(line.begin + line.valueAt, line.valueLength);
     }
+    bool readsNothing() const { return unreadFrom < lines.size(); }
     // The value of the first entry called name (no regard to case) in the
     // section, if there is one.
     std::optional<std::string_view> value(const IniSection& section, const char* name) const;
     // The text without the lines marked in removed (one flag per line).
     std::string without(const std::vector<bool>& removed) const;
+    // The line that would have unixODBC read nothing of the text without
+    // the lines marked in removed, or lines.size() when it reads that text.
+    size_t unreadFromWithout(const std::vector<bool>& removed) const;
 };
 
 // Failures of the files that have no errno: something that is no regular
@@ -76,11 +89,13 @@ struct IniFile {
 // keeps while it is written (a file system without leases); for the
 // super-user, a symbolic link on the way to the file, and a file of
 // several links, that is not root's alone (another user could point it at
-// a file of root's).
+// a file of root's); a file of which unixODBC reads nothing (a line before
+// its first header at the left edge), or lists nothing from a section
+// without a name on.
 enum : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
     INI_KEPT_OPEN = -6, INI_KEPT_READING = -7, INI_NOT_OWNER = -8, INI_NO_LEASE = -9, INI_UNTRUSTED_LINK = -10,
-    INI_UNTRUSTED_HARD_LINK = -11,
+    INI_UNTRUSTED_HARD_LINK = -11, INI_READS_NOTHING = -12, INI_NAMELESS_SECTION = -13,
 };
 // The largest file read: a longer one fails with EFBIG.
 constexpr size_t INI_MAX_BYTES = UINT32_MAX;

@@ -149,6 +149,19 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     }
 }
 
+// Line i of the file as the user wrote it, without the white space around
+// it, to be named in a message.
+std::string shownLine(const IniFile& ini, size_t i)
+{
+    std::string_view line = std::string_view(ini.text).substr(ini.lines[i].begin, ini.lines[i].end - ini.lines[i].begin);
+    size_t first = 0, last = line.size();
+    while (first < last && isspace(static_cast<unsigned char>(line[first])))
+        first++;
+    while (last > first && isspace(static_cast<unsigned char>(line[last - 1])))
+        last--;
+    return std::string(line.substr(first, last - first));
+}
+
 std::shared_ptr<const FileCopy> makeCopy(bool drivers, int error, std::string text, const std::string& detail = "")
 {
     auto copy = std::make_shared<FileCopy>();
@@ -156,6 +169,18 @@ std::shared_ptr<const FileCopy> makeCopy(bool drivers, int error, std::string te
     copy->detail = detail;
     copy->ini = IniFile::parse(std::move(text), drivers ? IniRules::DRIVERS : IniRules::DATA_SOURCES);
     const IniFile& ini = copy->ini;
+    // A file unixODBC reads nothing of, or lists nothing of from a section
+    // without a name on, is the user's to mend: nothing of it is shown or
+    // changed.
+    if (!error && ini.readsNothing()) {
+        copy->error = INI_READS_NOTHING;
+        copy->detail = "line " + std::to_string(ini.unreadFrom + 1);
+    }
+    for (const IniSection& s : ini.sections)
+        if (!copy->error && s.name.empty()) {
+            copy->error = INI_NAMELESS_SECTION;
+            copy->detail = "line " + std::to_string(s.header + 1) + ", \"" + shownLine(ini, s.header) + "\"";
+        }
     copy->sections.reserve(ini.sections.size());
     for (size_t n = 0; n < ini.sections.size(); n++)
         copy->sections.emplace(ini.sections[n].name, n);
@@ -247,11 +272,15 @@ Values listingValues(const IniFile& ini, bool drivers)
     for (const auto& [name, data] : out)
         listed[lowered(std::string(name)) + '\n' + std::string(data)]++;
     out.reserve(out.size() + ini.sections.size());
+    // unixODBC answers a name defined twice from its first definition: the
+    // driver manager lists every definition with the first one's driver.
+    std::unordered_map<std::string, std::string_view> firstDriver;
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
         std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
-        std::string_view data = drivers ? "Installed" : driver ? *driver : "";
+        auto first = firstDriver.emplace(lowered(s.name), drivers ? "Installed" : driver ? *driver : "").first;
+        std::string_view data = first->second;
         auto line = listed.empty() ? listed.end() : listed.find(lowered(s.name) + '\n' + std::string(data));
         if (line != listed.end() && line->second > 0)
             line->second--;
@@ -323,18 +352,120 @@ bool anyRemoved(const Change& c)
     return std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end();
 }
 
+// Marks (or unmarks) a section's header and entries, as the driver
+// manager reads them (every line trimmed), for deletion; its comments and
+// blank lines stay.
+void markSection(Change& c, const IniSection& s, bool removed)
+{
+    c.removed[s.header] = removed;
+    for (size_t i = s.header + 1; i < s.end; i++)
+        if (c.copy->ini.lines[i].kind == IniLine::ENTRY)
+            c.removed[i] = removed;
+}
+
+// The section of the file whose header is line h.
+const IniSection* sectionAt(const IniFile& ini, size_t h)
+{
+    auto s = std::lower_bound(ini.sections.begin(), ini.sections.end(), h,
+                              [](const IniSection& a, size_t line) { return a.header < line; });
+    return s != ini.sections.end() && s->header == h ? &*s : nullptr;
+}
+
+// Gives back a section marked for deletion, and the listing lines marked
+// with it, which go only with their section.
+void keepSection(Change& c, const IniSection& s)
+{
+    markSection(c, s, false);
+    const IniFile& ini = c.copy->ini;
+    for (const IniSection& listing : ini.sections)
+        if (isListing(listing.name, false) || isListing(listing.name, true))
+            for (size_t i = listing.header + 1; i < listing.end; i++)
+                if (ini.lines[i].kind == IniLine::ENTRY && same(ini.nameOf(ini.lines[i]), s.name.c_str()))
+                    c.removed[i] = false;
+}
+
+// Gives back every deletion that unixODBC would read as a change to
+// another section, and adds to refused why. unixODBC reads odbc.ini two
+// ways (odbcini.cpp): the driver manager with every line trimmed, its
+// installer library passing over indented lines, so that an entry at the
+// left edge below an indented header is the indented section's in the one
+// reading and the section above it's in the other. Such a line can be
+// neither deleted (the one section would lose it) nor kept (the other would
+// gain it) unless both sections go. And where the lines deleted would
+// leave an indented line first in the file, unixODBC would read nothing of
+// the file at all.
+void keepWhatOthersRead(Change& c, bool drivers, std::vector<std::string>& refused)
+{
+    const IniFile& ini = c.copy->ini;
+    const size_t none = ini.lines.size();
+    std::string file = pathOf(drivers);
+    for (bool again = true; again;) {
+        again = false;
+        size_t header = none, leftHeader = none;
+        for (size_t i = 0; i < ini.lines.size() && !drivers; i++) {
+            const IniLine& line = ini.lines[i];
+            if (line.kind == IniLine::SECTION) {
+                header = i;
+                if (!line.indented)
+                    leftHeader = i;
+                continue;
+            }
+            if (line.kind != IniLine::ENTRY || line.indented || header == leftHeader)
+                continue;
+            bool ownGoes = header != none && c.removed[header];
+            bool otherGoes = leftHeader != none && c.removed[leftHeader];
+            if (ownGoes == otherGoes)
+                continue;
+            const IniSection* going = sectionAt(ini, ownGoes ? header : leftHeader);
+            const IniSection* staying = sectionAt(ini, ownGoes ? leftHeader : header);
+            if (!going)
+                continue;
+            std::string other = staying ? "[" + staying->name + "]" : "no section";
+            refused.push_back(file + ": [" + going->name + "] was not removed: line " + std::to_string(i + 1) + " (\""
+                              + shownLine(ini, i) + "\") is its entry as the driver manager reads the file and "
+                              + other + "'s as unixODBC's installer reads it; edit the file by hand");
+            keepSection(c, *going);
+            again = true;
+        }
+        if (again || ini.readsNothing())
+            continue;
+        size_t unread = ini.unreadFromWithout(c.removed);
+        if (unread == none)
+            continue;
+        // The first header at the left edge goes, and an indented line
+        // below it would come first.
+        for (const IniSection& s : ini.sections)
+            if (!ini.lines[s.header].indented) {
+                if (c.removed[s.header]) {
+                    refused.push_back(file + ": [" + s.name + "] was not removed: line " + std::to_string(unread + 1)
+                                      + " (\"" + shownLine(ini, unread) + "\") would then come first in the file, and"
+                                      " unixODBC would read nothing of it; edit the file by hand");
+                    keepSection(c, s);
+                    again = true;
+                }
+                break;
+            }
+    }
+}
+
 // Writes what the changes deleted from a file and lets go of it. A file
 // that another program changed after it was read, or asked to write
 // meanwhile, is let go of, read again and the deletions made again on it,
 // for as long as a change waits for another program; then nothing is
 // written.
-long finishChange(bool drivers)
+long finishChange(bool drivers, std::vector<std::string>& refused)
 {
     Change& c = changes[drivers];
     // A file that could not be read was answered at each change.
     int error = 0;
     auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
+    size_t told = refused.size();
     while (c.read && !c.copy->error && anyRemoved(c)) {
+        // Told once, of the file as it is written.
+        refused.resize(told);
+        keepWhatOthersRead(c, drivers, refused);
+        if (!anyRemoved(c))
+            break;
         error = c.file.replace(c.copy->ini.without(c.removed));
         if (error != INI_MOVED)
             break;
@@ -462,9 +593,14 @@ long change(bool drivers, const Deletion& deletion)
     if (status == ERROR_SUCCESS)
         c.done.push_back(deletion);
     if (changeDepth == 0) {
-        long written = finishChange(drivers);
+        std::vector<std::string> refused;
+        long written = finishChange(drivers, refused);
         if (status == ERROR_SUCCESS)
             status = written;
+        if (status == ERROR_SUCCESS && !refused.empty()) {
+            lastFailure = refused.front();
+            status = ERROR_ACCESS_DENIED;
+        }
     }
     return status;
 }
@@ -506,12 +642,8 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             std::optional<std::string_view> data = guardName ? liveValue(c, s, guardName->c_str()) : std::nullopt;
             if (guardName && (!data || *data != *wanted))
                 continue;
-            // Its passed-over lines go too: left before the first section
-            // of the file, one would have unixODBC read nothing of it.
-            c.removed[s.header] = marked = true;
-            for (size_t i = s.header + 1; i < s.end; i++)
-                if (c.copy->ini.lines[i].kind == IniLine::ENTRY || c.copy->ini.lines[i].kind == IniLine::PASSED)
-                    c.removed[i] = true;
+            markSection(c, s, true);
+            marked = true;
         }
         if (!found)
             return listing ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
@@ -667,14 +799,15 @@ void regBeginChanges()
     changeDepth++;
 }
 
-long regEndChanges()
+long regEndChanges(std::vector<std::string>* refused)
 {
     if (changeDepth == 0 || --changeDepth > 0)
         return ERROR_SUCCESS;
     // Both files are let go, whichever failed.
-    long drivers = finishChange(true);
+    std::vector<std::string> kept;
+    long drivers = finishChange(true, refused ? *refused : kept);
     std::string first = lastFailure;
-    long sources = finishChange(false);
+    long sources = finishChange(false, refused ? *refused : kept);
     if (drivers == ERROR_SUCCESS)
         return sources;
     lastFailure = first;

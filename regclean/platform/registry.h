@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct OSRegistryKey;
 using RegistryKey = OSRegistryKey*;
@@ -56,9 +58,13 @@ long regDeleteValueWhere(RegistryKey key, const char* name, const char* data);
 // Changes between these two calls go to each file at once: the file is
 // read under its advisory lock at its first change, which it keeps until
 // regEndChanges writes it; alone, each change is written at once. Answers
-// the first failure of writing.
+// the first failure of writing. A deletion that unixODBC would read as a
+// change to another section (a line both sections hold in its two readings
+// of odbc.ini) or that would leave a file it reads nothing of is given back
+// before the writing, and refused (when given) says so for each, with the
+// file; alone, such a deletion answers ERROR_ACCESS_DENIED.
 void regBeginChanges();
-long regEndChanges();
+long regEndChanges(std::vector<std::string>* refused = nullptr);
 // The file and the system's reason of the last failure to read or change a
 // file ("" when none failed yet).
 const char* regFailureText();

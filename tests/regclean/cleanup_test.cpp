@@ -530,9 +530,10 @@ TEST_F(Cleanup, RemoveDeletesTheSelectedDataSourceAndNothingElse)
 
 // odbc.ini as people keep it: comments and odd spacing, a listing section
 // with a line of a data source that has no section, a connection string of
-// 3,000 bytes in another driver's data source, indented lines that unixODBC
-// passes over (no section of their own), another data source defined twice
-// for two drivers, and one whose section names the driver while the
+// 3,000 bytes in another driver's data source, an indented second
+// definition of a data source (the driver manager reads it, unixODBC's
+// installer passes over it), another data source defined twice, first for
+// another driver, and one whose section names the driver while the
 // listing names another.
 const std::string LONG_VALUE(3000, 'x');
 const std::string KEPT_BY_HAND =
@@ -566,24 +567,27 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
                                "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     OdbcFolder::write(sources, KEPT_BY_HAND);
     shownTool();
-    // The driver's lone listing line; ZvData (not the indented lines), the
-    // lone line, the second Mixed and Relisted.
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Lonely, Mixed, Relisted]");
+    // The driver's lone listing line; ZvData twice (the indented one too),
+    // the lone line and Relisted; not Mixed, whose first definition is
+    // another driver's.
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData (defined 2 times), Lonely, "
+                       "Relisted]");
     find("Lonely")->SetSelected(true);
     remove();
     std::string expected = OdbcFolder::minusLines(KEPT_BY_HAND, {"Lonely=Zolvane! ODBC Driver"});
     EXPECT_EQ(OdbcFolder::read(sources), expected);
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Mixed, Relisted]");
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData (defined 2 times), Relisted]");
     // Everything else at once: the other driver's lines stay.
     find("Drivers")->SetSelected(true);
     find("System Data Sources")->SetSelected(true);
     remove();
     EXPECT_EQ(OdbcFolder::read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
-    // The indented lines in [Plain], which unixODBC passes over, stay.
+    // Mixed stays whole: the driver manager connects through its first
+    // definition.
     EXPECT_EQ(OdbcFolder::read(sources), "; data sources of this machine\n[ODBC Data Sources]\nPlain=Other Driver\n"
                                          "Relisted=Other Driver\n\n# sales\n\n[Plain]\nDriver=Other Driver\nConnection="
-                                         + LONG_VALUE + "\n\n  [ZvData]\n  Driver=Zolvane! ODBC Driver\n"
-                                         "[Mixed]\nDriver=Other Driver\n");
+                                         + LONG_VALUE + "\n\n[Mixed]\nDriver=Other Driver\n[Mixed]\n"
+                                         "Driver=Zolvane! ODBC Driver\n");
     EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
     EXPECT_TRUE(told.empty());
 }

@@ -6,6 +6,8 @@
 // file's lock against other processes, or leave it byte for byte as it was.
 #include <fcntl.h>
 #include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/stat.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -330,9 +332,11 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
 TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
 {
     write(sources, HAND_WRITTEN);
+    // Both definitions of Twice are listed with the first one's driver, as
+    // the driver manager lists them.
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"Lonely", "Zolvane! ODBC Driver"}, {"Plain", "Other Driver"},
-                      {"zvdata", "Zolvane! ODBC Driver"}, {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
+                      {"zvdata", "Zolvane! ODBC Driver"}, {"Twice", "Other Driver"}, {"Twice", "Other Driver"}}));
     // The long value is read whole.
     RegistryKey key;
     ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_SUCCESS);
@@ -944,13 +948,19 @@ TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
     fs::remove_all(pattern);
 }
 
+// How unixODBC is asked: its installer library in its default mode
+// (ODBC_BOTH_DSN, as odbcinst -q reads), in the mode its driver manager
+// reads the system file in (ODBC_SYSTEM_DSN), or its driver manager's own
+// list (SQLDataSources).
+enum class Reading { DEFAULT, SYSTEM, DATA_SOURCES };
+
 // What unixODBC itself reads of its system file name ("odbc.ini" or
 // "odbcinst.ini"), asked in a process of its own (its library caches what
-// it read for a while), as its driver manager and odbcinst read it for
-// the user, whose own file is none here: every section but the listings and its own
-// [ODBC], in order, each with its entries and their values, one line
-// "name|entry=value|..." each.
-std::string unixOdbcReads(const char* file)
+// it read for a while), for the user, whose own file is none here: every
+// section but the listings and its own [ODBC], in order, each with its
+// entries and their values, one line "name|entry=value|..." each; or
+// SQLDataSources's list, one line "name|driver" each.
+std::string unixOdbcReads(const char* file, Reading reading = Reading::DEFAULT)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -961,6 +971,23 @@ std::string unixOdbcReads(const char* file)
         // As the driver manager reads it: the user's file (none here) and
         // the system's after it.
         setenv("HOME", OdbcFolder::folder.c_str(), 1);
+        std::string dump;
+        if (reading == Reading::DATA_SOURCES) {
+            SQLHENV env = SQL_NULL_HENV;
+            SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+            SQLCHAR name[1024], driver[1024];
+            SQLSMALLINT nameLength, driverLength;
+            for (SQLUSMALLINT direction = SQL_FETCH_FIRST_SYSTEM;
+                 SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, driver, sizeof driver,
+                                              &driverLength));
+                 direction = SQL_FETCH_NEXT)
+                dump += std::string(reinterpret_cast<char*>(name)) + "|" + reinterpret_cast<char*>(driver) + "\n";
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            _exit(::write(out[1], dump.data(), dump.size()) == static_cast<ssize_t>(dump.size()) ? 0 : 1);
+        }
+        if (reading == Reading::SYSTEM)
+            SQLSetConfigMode(ODBC_SYSTEM_DSN);
         auto ask = [file](const char* section, const char* key) {
             std::vector<char> buffer(65536);
             int n = SQLGetPrivateProfileString(section, key, "", buffer.data(), static_cast<int>(buffer.size()), file);
@@ -978,7 +1005,6 @@ std::string unixOdbcReads(const char* file)
             }
             return parts;
         };
-        std::string dump;
         for (const std::string& section : split(ask(nullptr, nullptr))) {
             if (section == "ODBC" || section == "ODBC Data Sources" || section == "ODBC Drivers")
                 continue;
@@ -998,13 +1024,30 @@ std::string unixOdbcReads(const char* file)
     return exitCode(child) == 0 ? dump : "unixODBC could not be asked";
 }
 
+// A dump of unixOdbcReads without the lines of the sections named.
+std::string withoutSections(const std::string& dump, const std::vector<std::string>& names)
+{
+    std::string left;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = line.substr(0, line.find('|'));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            left += line + "\n";
+    }
+    return left;
+}
+
 TEST_F(Registry, EachFileIsReadByTheRulesUnixOdbcReadsItBy)
 {
-    // unixODBC passes over a line of odbc.ini that begins with white space,
-    // and trims it in odbcinst.ini. Each text, as either file, lists what
-    // unixODBC reads (its library and odbcinst -q), and removing the
-    // driver's data sources from odbc.ini leaves unixODBC reading every
-    // other data source as it did.
+    // unixODBC reads odbc.ini two ways: its driver manager trims every line
+    // (ODBC_SYSTEM_DSN, what SQLDataSources lists and SQLConnect uses), its
+    // installer library in its default mode passes over a line that begins
+    // with white space; odbcinst.ini is trimmed. Each text, as either file,
+    // reads in the registry as the driver manager reads it, and removing the
+    // driver's data sources at once, as the tool's Remove does, leaves every
+    // other data source as each reading read it: a section whose lines the
+    // two readings give to different sections is kept, with the reason, as
+    // is one whose going would leave the file unread.
     const std::string zv = "Zolvane! ODBC Driver";
     // What the registry reads of a file's key, in unixOdbcReads's form:
     // each section its listing names, with its values.
@@ -1018,52 +1061,120 @@ TEST_F(Registry, EachFileIsReadByTheRulesUnixOdbcReadsItBy)
         }
         return dump;
     };
-    const std::string rows[] = {
-        // An indented section inside another data source.
-        "[prod_pg]\nDriver=PostgreSQL\nPort=5432\n  [ZvOld]\n  Driver=" + zv + "\nServername=db1\n\tDatabase=sales\n"
-        "[ZvNew]\nDriver=" + zv + "\nDatabase=/data/new\n",
-        // Entries led by tabs and blanks, indented comments, blank-led lines.
-        "[ZvTabs]\n\tDriver=" + zv + "\nDriver = " + zv + "\n Port=1\n  # note\n ; note\nHost = h1 \n\n \n"
-        "[Other]\nDriver=Other Driver\n\t\nUser=u\n",
-        // "\r\n" lines, a line led by "\r", a vertical tab and a form feed.
-        "[ZvCrlf]\r\nDriver=" + zv + "\r\n Skip=1\r\n\rAlso=2\r\nKeep=3\r\n\x0bVt=4\n\x0c" "Ff=5\n"
-        "[Plain]\r\nDriver=Other Driver\r\n",
-        // An indented section at the end, and trailing white space.
-        "[Last]   \nDriver = Other Driver   \nPath=/p ; not a comment\n\t[ZvTail]\nDatabase=/t\n",
+    struct Row {
+        std::string text;
+        std::vector<std::string> kept;   // the driver's sections the Remove keeps
     };
-    for (const std::string& text : rows) {
-        SCOPED_TRACE(text);
-        write(sources, text);
-        write(drivers, text);
-        std::string dataSources = unixOdbcReads("odbc.ini");
-        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), dataSources);
+    const Row rows[] = {
+        // An indented section inside another data source: its entry at the
+        // left edge is [prod_pg]'s to the installer library.
+        {"[prod_pg]\nDriver=PostgreSQL\nPort=5432\n  [ZvOld]\n  Driver=" + zv + "\nServername=db1\n\tDatabase=sales\n"
+         "[ZvNew]\nDriver=" + zv + "\nDatabase=/data/new\n", {"ZvOld"}},
+        // Entries led by tabs and blanks, indented comments, blank-led lines.
+        {"[ZvTabs]\n\tDriver=" + zv + "\nDriver = " + zv + "\n Port=1\n  # note\n ; note\nHost = h1 \n\n \n"
+         "[Other]\nDriver=Other Driver\n\t\nUser=u\n", {}},
+        // "\r\n" lines, a line led by "\r", a vertical tab and a form feed.
+        {"[ZvCrlf]\r\nDriver=" + zv + "\r\n Skip=1\r\n\rAlso=2\r\nKeep=3\r\n\x0bVt=4\n\x0c" "Ff=5\n"
+         "[Plain]\r\nDriver=Other Driver\r\n", {}},
+        // An indented section at the end, and trailing white space.
+        {"[Last]   \nDriver = Other Driver   \nPath=/p ; not a comment\n\t[ZvTail]\nDatabase=/t\n", {}},
+        // Another driver's source written indented inside one of the
+        // driver's: it stays, read by both readings as before.
+        {"[Before]\nDriver=Other Driver\n[ZvA]\nDriver=" + zv + "\n  [pgKeep]\n  Driver=PostgreSQL Unicode\n"
+         "  Servername=important\n[After]\nDriver=Other Driver\n", {}},
+        // The same with the driver's source first: its going would leave
+        // the indented lines first, and unixODBC would read nothing.
+        {"[ZvA]\nDriver=" + zv + "\n  [pgKeep]\n  Driver=PostgreSQL Unicode\n  Servername=important\n"
+         "[After]\nDriver=Other Driver\n", {"ZvA"}},
+        // The driver's sources in the hand-edited style, header at the left
+        // and entries indented, one led by a vertical tab.
+        {"[ZvA]\n  Driver = " + zv + "\n  Database = /data/a\n[Plain]\nDriver=Other Driver\n[ZvB]\n\x0b" "Driver=" + zv
+         + "\n\x0bPort=2\n", {}},
+        // Two of the driver's whose lines the readings share go together.
+        {"[ZvA]\nDriver=" + zv + "\n  [ZvB]\nDriver=" + zv + "\nPort=3\n[Plain]\nDriver=Other Driver\n", {}},
+        // A name whose first definition is another driver's is not the driver's.
+        {"[Dup]\nDriver=Other Driver\nPort=1\n[Dup]\nDriver=" + zv + "\n[ZvC]\nDriver=" + zv + "\n", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        write(sources, row.text);
+        write(drivers, row.text);
+        std::string manager = unixOdbcReads("odbc.ini", Reading::SYSTEM);
+        std::string installer = unixOdbcReads("odbc.ini");
+        std::string listed = unixOdbcReads("odbc.ini", Reading::DATA_SOURCES);
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), manager);
         EXPECT_EQ(registryReads("ODBCINST.INI", "ODBC Drivers"), unixOdbcReads("odbcinst.ini"));
-        // odbcinst's own lists of the two files' sections.
-        std::string names, driverNames;
-        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"))
-            names += "[" + name + "]\n";
+        // The registry's data sources, each with its driver, as the driver
+        // manager lists them.
+        std::string names, driverNames, removed;
+        std::vector<std::string> going;
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources")) {
+            names += name + "|" + data + "\n";
+            if (data == zv && std::find(going.begin(), going.end(), name) == going.end()
+                && std::find(row.kept.begin(), row.kept.end(), name) == row.kept.end())
+                going.push_back(name);
+        }
+        EXPECT_EQ(names, listed);
         for (const auto& [name, data] : list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers"))
             driverNames += "[" + name + "]\n";
         std::string home = "HOME='" + OdbcFolder::folder.string() + "' ";
-        EXPECT_EQ(output(home + "odbcinst -q -s"), names);
         EXPECT_EQ(output(home + "odbcinst -q -d"), driverNames);
 
-        // The driver's data sources, as the tool removes them.
-        std::string left;
-        std::istringstream read(dataSources);
-        for (std::string line; std::getline(read, line);)
-            if (line.find("|Driver=" + zv) == std::string::npos)
-                left += line + "\n";
-        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources")) {
-            if (data != zv)
-                continue;
-            RegistryKey key;
-            ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
-            EXPECT_EQ(regDeleteKeyWhere(key, name.c_str(), "Driver", zv.c_str()), ERROR_SUCCESS) << name;
-            regCloseKey(key);
+        // The driver's data sources, removed at once as the tool removes them.
+        RegistryKey key;
+        ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+        regBeginChanges();
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"))
+            if (data == zv)
+                regDeleteKeyWhere(key, name.c_str(), "Driver", zv.c_str());
+        std::vector<std::string> refused;
+        EXPECT_EQ(regEndChanges(&refused), ERROR_SUCCESS);
+        regCloseKey(key);
+        ASSERT_EQ(refused.size(), row.kept.size());
+        for (size_t i = 0; i < refused.size(); i++) {
+            EXPECT_EQ(refused[i].rfind(sources.string() + ": [" + row.kept[i] + "] was not removed: line ", 0), 0u)
+                << refused[i];
+            EXPECT_NE(refused[i].find("; edit the file by hand"), std::string::npos) << refused[i];
         }
-        EXPECT_EQ(unixOdbcReads("odbc.ini"), left);
-        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), left);
+        EXPECT_EQ(unixOdbcReads("odbc.ini", Reading::SYSTEM), withoutSections(manager, going));
+        EXPECT_EQ(unixOdbcReads("odbc.ini"), withoutSections(installer, going));
+        EXPECT_EQ(unixOdbcReads("odbc.ini", Reading::DATA_SOURCES), withoutSections(listed, going));
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), withoutSections(manager, going));
+    }
+}
+
+TEST_F(Registry, AFileUnixOdbcReadsNothingOfIsShownAsSuch)
+{
+    // A line before the first header at the left edge has unixODBC read
+    // nothing of the file; a section without a name has it list nothing
+    // from there on. The file is named with the reason, and neither shown
+    // nor changed.
+    struct Row {
+        std::string text, reason;
+    };
+    const Row rows[] = {
+        {"  [ZvA]\nDriver=Zolvane! ODBC Driver\n",
+         "unixODBC reads nothing of this file: line 1 comes before its first section header at the left edge; edit the"
+         " file by hand"},
+        {"# top\nDatabase=/d\n[ZvA]\nDriver=Zolvane! ODBC Driver\n",
+         "unixODBC reads nothing of this file: line 2 comes before its first section header at the left edge; edit the"
+         " file by hand"},
+        {"[]\nDriver=Zolvane! ODBC Driver\n",
+         "unixODBC lists no data source of this file from line 1, \"[]\" on, a section without a name; edit the file by"
+         " hand"},
+        {"[ZvA]\nDriver=Zolvane! ODBC Driver\n[ ]\nDriver=Zolvane! ODBC Driver\n",
+         "unixODBC lists no data source of this file from line 3, \"[ ]\" on, a section without a name; edit the file"
+         " by hand"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        write(sources, row.text);
+        RegistryKey key;
+        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key),
+                  ERROR_READ_FAULT);
+        EXPECT_EQ(std::string(regFailureText()), sources.string() + ": " + row.reason);
+        EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvA"), ERROR_READ_FAULT);
+        EXPECT_EQ(read(sources), row.text);
     }
 }
 
