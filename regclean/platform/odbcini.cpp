@@ -275,12 +275,15 @@ int openFile(const std::string& path, int& fd, bool noFollow)
 
 // Opens the file at path for reading and, where the user may, writing,
 // without waiting on anything and without disturbing another program's
-// lease until it is known to be a regular file; writable tells which. As
-// openFile answers.
-int openForChange(const std::string& path, int& fd, bool& writable)
+// lease until it is known to be a regular file; writable tells which, and
+// readOnly why the system would not open it for writing (its errno:
+// EACCES, EPERM for an immutable file, EROFS on a read-only file system).
+// As openFile answers.
+int openForChange(const std::string& path, int& fd, bool& writable, int& readOnly)
 {
     fd = -1;
     writable = false;
+    readOnly = 0;
     // path is the file itself (resolved): a link put in its place since is
     // not followed.
     int found = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -297,8 +300,10 @@ int openForChange(const std::string& path, int& fd, bool& writable)
         std::string self = "/proc/self/fd/" + std::to_string(found);
         fd = open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         writable = fd >= 0;
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            readOnly = errno;
             fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
         if (fd < 0)
             error = errno;
     }
@@ -879,7 +884,7 @@ int LockedIniFile::open(const std::string& path, std::string& text)
     folder = folderOf(target);
     Waiting waiting(target);
     for (;;) {
-        int error = openForChange(target, fd, writable);
+        int error = openForChange(target, fd, writable, readOnly);
         if (!error && fd >= 0)
             error = readStill(text);
         else if (!error)
@@ -977,8 +982,14 @@ int LockedIniFile::replace(const std::string& text)
     // A file without any write permission is read-only to every user, the
     // super-user too, though its folder would let a new file be renamed over
     // it; and a file this user may not write is not replaced either.
-    if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    // The system's own reason is told: a read-only file system, an
+    // immutable file.
+    if (!writable)
+        return readOnly ? readOnly : EACCES;
+    if ((info.st_mode & 0222) == 0)
         return EACCES;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     // Another name of a file of several links may be another user's to
     // point at a file of root's.
     struct stat folderInfo;

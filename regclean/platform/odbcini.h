@@ -199,6 +199,7 @@ private:
 
     int fd = -1;
     bool writable = false, leased = false, shared = false;
+    int readOnly = 0;   // why the file did not open for writing (its errno), while held
     struct stat info = {};
     std::string target, folder, before, detail;
     std::chrono::steady_clock::time_point giveUp;

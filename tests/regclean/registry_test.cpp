@@ -8,6 +8,8 @@
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -497,6 +499,48 @@ std::pair<long, std::string> asNobody(const std::function<long()>& deletion)
         text.append(buffer, static_cast<size_t>(n));
     close(told[0]);
     return {exitCode(child), text};
+}
+
+TEST_F(Registry, AReadOnlyFileSystemAndAnImmutableFileAreToldByTheSystemsReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount and an immutable file need the super-user";
+    write(sources, HAND_WRITTEN);
+    // An immutable file: refused with the system's reason, for root too.
+    if (system(("chattr +i '" + sources.string() + "' 2>/dev/null").c_str()) == 0) {
+        EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Operation not permitted");
+        EXPECT_EQ(system(("chattr -i '" + sources.string() + "'").c_str()), 0);
+        EXPECT_EQ(read(sources), HAND_WRITTEN);
+    } else {
+        ADD_FAILURE() << "this file system takes no immutable flag";
+    }
+    // The folder mounted read-only, in a mount namespace of a child's own.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(told[0]);
+        const char* folder = OdbcFolder::folder.c_str();
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount(folder, folder, nullptr, MS_BIND, nullptr) != 0
+            || mount(nullptr, folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(100);
+        long status = deleteKey("Software\\ODBC\\ODBC.INI", "ZvData");
+        std::string text = regFailureText();
+        bool sent = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(sent ? static_cast<int>(status) : 101);
+    }
+    close(told[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(told[0]);
+    EXPECT_EQ(exitCode(child), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(text, sources.string() + ": Read-only file system");
+    EXPECT_EQ(read(sources), HAND_WRITTEN);
 }
 
 TEST_F(Registry, AnotherProgramsSlowRewriteIsWaitedForAndKept)
