@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "regclean/framework/button.h"
 #include "regclean/framework/decoration.h"
@@ -17,6 +18,7 @@
 #include "regclean/framework/stringdata.h"
 #include "regclean/framework/text.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/window.h"
 
 ZAF_CLASS(ZafMessageWindow, 21, ZafDialogWindow)
 
@@ -27,6 +29,42 @@ int textWidth(const char* text, int length = -1)
 {
     ZafRegion size = ZafWindowObject::display->TextSize(text, length);
     return std::max(size.Width(), 0);
+}
+
+// The message with each line longer than limit pixels (in the display's
+// current font) broken at its last blank that lets it fit, else (a word
+// longer than the limit) at the last character that fits; the line ends
+// it had stay.
+std::string wrapToWidth(const char* message, int limit)
+{
+    std::string out;
+    for (const char* line = message;;) {
+        size_t length = strcspn(line, "\r\n");
+        const char* end = line + length;
+        const char* rest = line;
+        while (textWidth(rest, static_cast<int>(end - rest)) > limit) {
+            // The longest start of rest that fits, and the blank before it.
+            const char* fits = rest + 1;
+            while (fits < end && textWidth(rest, static_cast<int>(fits + 1 - rest)) <= limit)
+                fits++;
+            const char* blank = fits;
+            while (blank > rest && *blank != ' ')
+                blank--;
+            const char* cut = blank > rest ? blank : fits;
+            out.append(rest, cut);
+            out += '\n';
+            rest = cut;
+            while (rest < end && *rest == ' ')
+                rest++;
+        }
+        out.append(rest, end);
+        if (!*end)
+            break;
+        size_t ending = end[0] == '\r' && end[1] == '\n' ? 2 : 1;
+        out.append(end, ending);
+        line = end + ending;
+    }
+    return out;
 }
 
 }   // namespace
@@ -234,10 +272,28 @@ void ZafMessageWindow::layoutMessageWindow()
         return;
     const int W = display->CellWidth(), H = display->CellHeight(), S = display->PostSpace();
     int messageWidth = 0, messageHeight = 0;
+    int iconPart = 0, iconHeight = 0;
+    if (icon) {
+        icon->HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
+        // A button's Region is the requested one; the sized one is its draw region here.
+        ZafRegion r = DrawRegion(icon, nullptr);
+        r.ConvertKind(ZAF_PIXEL, display);
+        iconPart = r.Width() + 2 * W;
+        iconHeight = r.Height();
+    }
     if (text) {
-        const char* message = text->Text();
         display->BeginDraw(nullptr, nullptr, 0, 0);
         display->SetFont(text->MapPalette(ZAF_PM_TEXT, text->PaletteState()).font);
+        // A message wider than the screen leaves, beside the icon, the
+        // margins and the frame, is wrapped to that width, so that none of
+        // it stands beyond the screen's edge.
+        int room = systemMetric(SM_CXSCREEN) - iconPart - 8 * W - 10;
+        if (room > 10 * W && text->Text()) {
+            std::string wrapped = wrapToWidth(text->Text(), room);
+            if (wrapped != text->Text())
+                text->SetText(wrapped.c_str());
+        }
+        const char* message = text->Text();
         int lineHeight = display->TextSize("Mg").Height() + 1;
         for (const char* line = message ? message : "";;) {
             size_t length = strcspn(line, "\r\n");
@@ -262,16 +318,6 @@ void ZafMessageWindow::layoutMessageWindow()
             count++;
         }
         display->EndDraw();
-    }
-
-    int iconPart = 0, iconHeight = 0;
-    if (icon) {
-        icon->HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
-        // A button's Region is the requested one; the sized one is its draw region here.
-        ZafRegion r = DrawRegion(icon, nullptr);
-        r.ConvertKind(ZAF_PIXEL, display);
-        iconPart = r.Width() + 2 * W;
-        iconHeight = r.Height();
     }
 
     int width = std::max(iconPart + 4 * W + messageWidth, (buttonWidth + W) * count + 3 * W);

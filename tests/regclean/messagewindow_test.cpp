@@ -1,6 +1,7 @@
 // The message window and the error system on the null back-end: the
 // contents made from the settings, the layout, the modal loop ended by
 // keys and clicks with the pressed button's value, and the error box.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,48 @@ TEST_F(MessageWindows, TheTextIsMeasuredLineByLine)
     EXPECT_EQ(textHeight("first\r\nsecond\r\nthird"), 3 * line + 10);
     EXPECT_EQ(textHeight("first\nsecond\rthird"), 3 * line + 10);
     EXPECT_EQ(textHeight("two\n"), 2 * line + 10);
+}
+
+TEST_F(MessageWindows, AMessageWiderThanTheScreenIsWrappedToIt)
+{
+    // A line of words wider than the screen breaks at blanks, a word wider
+    // than the screen inside it; nothing of it is lost, and the window
+    // stands on the screen whole.
+    std::string words;
+    for (int i = 0; i < 80; i++)
+        words += (i ? " " : "") + std::string("word") + std::to_string(i);
+    std::string longWord(400, 'x');
+    struct Case {
+        std::string message;
+        bool withIcon;
+    } cases[] = {{words, false}, {words + "\nsecond line", true}, {"a " + longWord + " b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ZafMessageWindow window("Wide", c.withIcon ? 3 : 0, ZAF_MSG_OK, ZAF_MSG_OK, "%s",
+                                c.message.c_str());
+        ZafRegion whole, text;
+        std::string shown;
+        schedule({[&] {
+                      whole = window.Region();
+                      text = placed(&window, window.TextField());
+                      shown = window.TextField()->Text();
+                      press(VK_RETURN);
+                  }});
+        window.RunModal();
+        pump();
+        EXPECT_GE(whole.left, 0);
+        EXPECT_LE(whole.right, 1023);
+        EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), std::count(c.message.begin(), c.message.end(), '\n'));
+        // Only line ends were put in, in place of blanks or between letters.
+        std::string joined, original;
+        for (char ch : shown)
+            if (ch != '\n' && ch != ' ')
+                joined += ch;
+        for (char ch : c.message)
+            if (ch != '\n' && ch != ' ')
+                original += ch;
+        EXPECT_EQ(joined, original);
+    }
 }
 
 TEST_F(MessageWindows, AShortButtonIsTenCellsWideInACentredRow)
