@@ -326,11 +326,23 @@ int ZafTreeList::HandleEvent(const ZafEvent& event)
     case L_PREVIOUS:
     case L_NEXT:
         return ZAF_EVENT_UNKNOWN;
-    case ZAF_EVENT_SIZED:
+    case ZAF_EVENT_SIZED: {
+        // A list made taller while scrolled to its end shows the rows above
+        // its first one rather than room below its last.
+        int rows = PageRows();
+        if (rows > sizedRows) {
+            int total = 0, first = FirstVisibleIndex(&total);
+            int most = std::max(0, total - rows);
+            for (; first > most && firstVisible && PreviousItem(firstVisible); first--)
+                firstVisible = PreviousItem(firstVisible);
+        }
+        sizedRows = rows;
         LayoutItems(firstVisible);
         HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL));
         HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
+        RedrawAll();
         return code;
+    }
     case ZAF_EVENT_NON_CURRENT:
     case ZAF_EVENT_LOSE_FOCUS:
         if (currentItem)

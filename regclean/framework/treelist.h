@@ -188,6 +188,8 @@ private:
     ZafTreeItem* firstVisible = nullptr;
     ZafTreeItem* lastVisible = nullptr;
     ZafTreeItem* currentItem = nullptr;
+    // How many whole rows the client area held at the last sizing.
+    int sizedRows = 0;
 
     int MouseEvent(int code, const ZafEvent& event);
     int SelectEvent(int code, const ZafEvent& event);

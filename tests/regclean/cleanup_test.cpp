@@ -657,6 +657,36 @@ TEST_F(Cleanup, AfterARemoveALongListKeepsItsPlace)
     EXPECT_EQ(std::string(list->FirstVisible()->Text()), first);
 }
 
+TEST_F(Cleanup, ALongListScrolledToItsEndAndMadeTallerShowsRowsToItsBottom)
+{
+    // 2,000 data sources scrolled to the end; the window made taller (as a
+    // maximize makes it): the tree shows rows down to its bottom, the last
+    // row last, and its picture holds them.
+    OdbcFolder::seed(DRIVERS, "");
+    std::string text;
+    for (int i = 0; i < 2000; i++)
+        text += "[Zv" + std::to_string(10000 + i) + "]\nDriver=Zolvane! ODBC Driver\n";
+    OdbcFolder::write(sources, text);
+    shownTool();
+    ZafTreeList* list = tool->EntryTree();
+    list->ScrollToRow(5000);
+    pump();
+    // The driver's group and row, the sources' group and a row for each.
+    const int total = 2003;
+    auto pageRows = [list] { return list->ClientRegion().Height() / ZafTreeItem::ROW_HEIGHT; };
+    EXPECT_EQ(list->TopRow(), total - pageRows());
+    WindowHandle frame = tool->OSHandle(ZAF_OS_FRAME);
+    OSRect outer = windowRect(frame);
+    moveWindow(frame, 0, 0, outer.Width() + 200, 760, true);
+    pump();
+    int rows = pageRows();
+    EXPECT_GT(rows, 25);
+    EXPECT_EQ(list->TopRow(), total - rows);
+    ASSERT_NE(list->LastVisible(), nullptr);
+    EXPECT_EQ(std::string(list->LastVisible()->Text()), "Zv11999");
+    EXPECT_GE(list->LastVisible()->Region().bottom, list->ClientRegion().Height() - ZafTreeItem::ROW_HEIGHT);
+}
+
 TEST_F(Cleanup, AnEntryChangedMeanwhileStaysAndTheUserIsTold)
 {
     OdbcFolder::seed(DRIVERS, SOURCES);
