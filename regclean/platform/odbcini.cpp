@@ -36,6 +36,8 @@
 #include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include <strings.h>
@@ -183,14 +186,20 @@ bool rootsAlone(const struct stat& link, const struct stat& folder)
     return link.st_uid == 0 && folder.st_uid == 0 && !othersWrite;
 }
 
-// For the super-user: the path of the first symbolic link on the way to
-// path (a folder of it, the file's own name, or a link these lead to) that
-// is not root's alone; "" when there is none, or the user is not the
-// super-user, whose own links are the user's to follow.
-std::string untrustedLink(const std::string& path)
+// For the super-user: the file at path opened as an O_PATH descriptor in
+// found, walking the path one name at a time from an opened folder, each
+// name opened with O_NOFOLLOW, so that every decision is made on what was
+// opened rather than on a name another user could change between a look
+// and an open. A symbolic link opened so is followed only when it (fstat
+// of its own descriptor) and the folder it stands in (fstat of the
+// folder's descriptor) are root's alone. found is -1 when nothing is there
+// (a missing name on the way, a link to nothing); target is the path as
+// walked (the file itself, through no link). Answers 0, the errno of the
+// walk, or INI_UNTRUSTED_LINK (detail then names the link).
+int walkTrusted(const std::string& path, int& found, std::string& target, std::string& detail)
 {
-    if (geteuid() != 0)
-        return "";
+    found = -1;
+    detail.clear();
     std::vector<std::string> rest;   // the names still to walk, the next last
     auto push = [&rest](const std::string& names) {
         std::vector<std::string> parts;
@@ -205,42 +214,73 @@ std::string untrustedLink(const std::string& path)
         rest.insert(rest.end(), parts.rbegin(), parts.rend());
     };
     std::string here;
-    if (path.empty() || path[0] != '/') {
+    bool absolute = !path.empty() && path[0] == '/';
+    if (!absolute) {
         char* cwd = getcwd(nullptr, 0);
-        here = cwd ? cwd : "";
+        here = cwd && strcmp(cwd, "/") != 0 ? cwd : "";
         free(cwd);
     }
+    int dir = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
     push(path);
     for (int links = 0; !rest.empty();) {
         std::string name = rest.back();
         rest.pop_back();
         if (name == ".")
             continue;
-        if (name == "..") {
-            size_t slash = here.find_last_of('/');
-            here = slash == std::string::npos ? "" : here.substr(0, slash);
-            continue;
-        }
-        std::string next = here + "/" + name;
+        int fd = openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat entry, folder;
-        if (lstat(next.c_str(), &entry) != 0)
-            return "";   // nothing there: nothing is followed
-        if (!S_ISLNK(entry.st_mode)) {
-            here = next;
+        if (fd < 0 || fstat(fd, &entry) != 0) {
+            int error = errno;
+            if (fd >= 0)
+                close(fd);
+            close(dir);
+            return error == ENOENT ? 0 : error;   // nothing there: read as missing
+        }
+        std::string next = name == ".." ? here.substr(0, here.find_last_of('/') == std::string::npos
+                                                              ? 0 : here.find_last_of('/'))
+                                        : here + "/" + name;
+        if (S_ISLNK(entry.st_mode)) {
+            std::vector<char> to(PATH_MAX + 1);
+            ssize_t n = fstat(dir, &folder) == 0 && rootsAlone(entry, folder)
+                            ? readlinkat(fd, "", to.data(), PATH_MAX) : -2;
+            close(fd);
+            if (n == -2) {
+                close(dir);
+                detail = next;
+                return INI_UNTRUSTED_LINK;
+            }
+            if (n < 0 || ++links > 40) {
+                close(dir);
+                return n < 0 ? errno : ELOOP;
+            }
+            std::string link(to.data(), static_cast<size_t>(n));
+            if (!link.empty() && link[0] == '/') {
+                close(dir);
+                if ((dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0)
+                    return errno;
+                here.clear();
+            }
+            push(link);
             continue;
         }
-        if (stat(here.empty() ? "/" : here.c_str(), &folder) != 0 || !rootsAlone(entry, folder))
-            return next;
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t n = readlink(next.c_str(), target.data(), PATH_MAX);
-        if (n < 0 || ++links > 40)
-            return "";   // the open fails as the system says
-        std::string to(target.data(), static_cast<size_t>(n));
-        if (!to.empty() && to[0] == '/')
-            here.clear();
-        push(to);
+        close(dir);
+        if (rest.empty()) {
+            found = fd;
+            target = next;
+            return 0;
+        }
+        if (!S_ISDIR(entry.st_mode)) {
+            close(fd);
+            return ENOTDIR;
+        }
+        dir = fd;
+        here = next;
     }
-    return "";
+    // The path named a folder ("/", "."): no file of settings.
+    close(dir);
+    return EISDIR;
 }
 
 // How long one look at a file another program holds waits before the next:
@@ -254,16 +294,33 @@ bool danglingLink(const std::string& path)
     return stat(path.c_str(), &info) != 0 && errno == ENOENT && lstat(path.c_str(), &info) == 0;
 }
 
-// Opens path for reading without waiting on anything (nor following a
-// link at path itself where noFollow says so): a FIFO or a device opens at
+// Opens path for reading without waiting on anything (for the
+// super-user, the file walkTrusted opened, through no link that is not
+// root's alone; path then names it as walked): a FIFO or a device opens at
 // once and is refused as no file of settings. fd is -1 when nothing is
-// there. EWOULDBLOCK while another program's lease keeps the
-// file (the open has told it that a reader waits).
-int openFile(const std::string& path, int& fd, bool noFollow)
+// there. EWOULDBLOCK while another program's lease keeps the file (the
+// open has told it that a reader waits); INI_UNTRUSTED_LINK as
+// walkTrusted answers, detail naming the link.
+int openFile(std::string& path, int& fd, std::string& detail)
 {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0)
-        return errno == ENOENT || danglingLink(path) ? 0 : errno;
+    if (geteuid() == 0) {
+        int found;
+        if (int error = walkTrusted(path, found, path, detail))
+            return error;
+        fd = -1;
+        if (found < 0)
+            return 0;
+        std::string self = "/proc/self/fd/" + std::to_string(found);
+        fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int error = errno;
+        close(found);
+        if (fd < 0)
+            return error;
+    } else {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT || danglingLink(path) ? 0 : errno;
+    }
     struct stat info;
     int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
     if (error) {
@@ -285,14 +342,28 @@ int openForChange(const std::string& path, int& fd, bool& writable, int& readOnl
     writable = false;
     readOnly = 0;
     // path is the file itself (resolved): a link put in its place since is
-    // not followed.
-    int found = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (found >= 0 && danglingLink(path)) {
-        close(found);
-        return 0;
+    // not followed; the super-user walks it again, each name opened before
+    // it is judged.
+    int found;
+    if (geteuid() == 0) {
+        std::string walked, link;
+        if (int error = walkTrusted(path, found, walked, link))
+            return error;
+        if (found < 0)
+            return 0;
+        if (walked != path) {
+            close(found);
+            return INI_MOVED;
+        }
+    } else {
+        found = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (found >= 0 && danglingLink(path)) {
+            close(found);
+            return 0;
+        }
+        if (found < 0)
+            return errno == ENOENT ? 0 : errno;
     }
-    if (found < 0)
-        return errno == ENOENT ? 0 : errno;
     struct stat info;
     int error = fstat(found, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
     if (!error) {
@@ -479,20 +550,70 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int lockFolder(const std::string& folder, const std::string& path, std::chrono::steady_clock::time_point giveUp)
+// The programs that hold the flock of the folder open at fd, as "name,
+// process N, user U" each, as the system's table of locks tells them; ""
+// when it tells of none.
+std::string lockHolders(int fd)
+{
+    struct stat folder;
+    if (fstat(fd, &folder) != 0)
+        return "";
+    std::string out;
+    std::ifstream table("/proc/locks");
+    for (std::string line; std::getline(table, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:56789 0 EOF"
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, place;
+        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK" || !(fields >> advisory >> mode >> pid >> place))
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 || inode != folder.st_ino
+            || major != major(folder.st_dev) || minor != minor(folder.st_dev))
+            continue;
+        std::string base = "/proc/" + pid, name;
+        struct stat process;
+        std::getline(std::ifstream(base + "/comm"), name);
+        std::string user = stat(base.c_str(), &process) == 0 ? userName(process.st_uid) : "a user unknown";
+        out += (out.empty() ? "" : "; ") + (name.empty() ? std::string("a program") : name) + ", process " + pid
+               + ", user " + user;
+    }
+    return out;
+}
+
+int lockFolder(const std::string& folder, const std::string& path, std::chrono::steady_clock::time_point giveUp,
+               std::string& holders)
 {
     for (auto& [name, lock] : locks)
         if (name == folder) {
             lock.holders++;
             return 0;
         }
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    int fd;
+    if (geteuid() == 0) {
+        // The folder the walk opens, through no link another user could
+        // have put on the way since.
+        int found;
+        std::string walked, link;
+        if (int error = walkTrusted(folder, found, walked, link))
+            return error;
+        if (found < 0)
+            return ENOENT;
+        std::string self = "/proc/self/fd/" + std::to_string(found);
+        fd = open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int error = errno;
+        close(found);
+        if (fd < 0)
+            return error;
+    } else if ((fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         return errno;
+    }
     Waiting waiting(path);
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
             int error = errno == EWOULDBLOCK || errno == EINTR ? INI_LOCKED : errno;
+            if (error == INI_LOCKED)
+                holders = lockHolders(fd);
             close(fd);
             return error;
         }
@@ -501,6 +622,16 @@ int lockFolder(const std::string& folder, const std::string& path, std::chrono::
     }
     locks.push_back({folder, FolderLock{fd, 1}});
     return 0;
+}
+
+// The descriptor of the folder whose lock this process holds, -1 when it
+// holds none.
+int lockedFolder(const std::string& folder)
+{
+    for (auto& [name, lock] : locks)
+        if (name == folder)
+            return lock.fd;
+    return -1;
 }
 
 void unlockFolder(const std::string& folder)
@@ -564,49 +695,73 @@ bool copyAttributes(int from, int to)
     return true;
 }
 
-// Gives the new file beside path its place at path, unless the old file
-// moved meanwhile (INI_MOVED) or, where the old one is under a read lease
-// (leased), another program's open for writing waits for the lease: it
-// found the old file and would go on to write to it once it is no longer
-// the file at the path. The two trade places, so that the old one keeps a
-// name until another look at the lease, a moment later, finds no such
-// open; one that came meanwhile has them trade back. The name beside path
-// holds the file that lost (the new one unless 0 is answered).
-int takePlace(const std::string& path, const std::string& beside, int old, const struct stat& info, bool leased)
+// Gives the new file called beside its place as name, both in the folder
+// open at dir, unless the old file moved meanwhile (INI_MOVED) or, where
+// the old one is under a read lease (leased), another program's open for
+// writing waits for the lease: it found the old file and would go on to
+// write to it once it is no longer the file at the path. The two trade
+// places, so that the old one keeps a name until another look at the
+// lease, a moment later, finds no such open; one that came meanwhile has
+// them trade back. The name beside holds the file that lost (the new one
+// unless 0 is answered). Names are taken in the folder's descriptor, so
+// that a link put in the folder's place meanwhile leads nowhere else.
+int takePlace(int dir, const std::string& name, const std::string& beside, int old, const struct stat& info,
+              bool leased)
 {
     struct stat now, named;
-    if (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info) || !sameFile(named, info)
-        || (leased && writerWaits(old)))
+    if (fstat(old, &now) != 0 || fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !stayedStill(now, info) || !sameFile(named, info) || (leased && writerWaits(old)))
         return INI_MOVED;
     if (!leased)
-        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
-    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        return renameat(dir, beside.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+    if (renameat2(dir, beside.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
         // A file system that cannot trade places: the look before is the last.
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return errno;
-        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+        return renameat(dir, beside.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
     }
     std::this_thread::sleep_for(SETTLE);
     if (!writerWaits(old))
         return 0;
-    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+    if (renameat2(dir, beside.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0)
         return 0;   // the new file stays the file; its trade cannot be undone
     return INI_MOVED;
 }
 
-// Writes text to a new file beside path with the owner, attributes (the
-// access ACL among them) and mode of the file open at old, syncs it and
-// gives it the path (takePlace).
+// A new file in the folder open at dir, made exclusively under a name
+// nobody can guess beside name, following no link: its descriptor, with
+// its name in made; -1 with errno on failure.
+int makeBeside(int dir, const std::string& name, std::string& made)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned char random[8];
+        if (getentropy(random, sizeof random) != 0)
+            return -1;
+        made = name + ".zvregclean-";
+        for (unsigned char r : random)
+            made += letters[r % (sizeof letters - 1)];
+        int fd = openat(dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes text to a new file beside path, in the folder open at dir, with
+// the owner, attributes (the access ACL among them) and mode of the file
+// open at old, syncs it and gives it the path (takePlace).
 // The new file goes again on any failure; INI_IN_PLACE when the folder
 // takes no new file, or the new file would lose its owner or an attribute,
 // or the folder keeps the old one from being replaced (a sticky folder,
 // another user's file).
-int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info, bool leased)
+int replaceFile(int dir, const std::string& path, const std::string& text, int old, const struct stat& info,
+                bool leased)
 {
-    std::string name = path + ".zvregclean-XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1), beside;
+    int fd = makeBeside(dir, name, beside);
     if (fd < 0)
         return errno == EACCES || errno == EPERM ? INI_IN_PLACE : errno;
     int error = 0;
@@ -626,19 +781,15 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
     if (close(fd) != 0 && !error)
         error = errno;
     if (!error) {
-        error = takePlace(path, pattern.data(), old, info, leased);
+        error = takePlace(dir, name, beside, old, info, leased);
         if (error == EPERM || error == EACCES)
             error = INI_IN_PLACE;
     }
-    unlink(pattern.data());
+    unlinkat(dir, beside.c_str(), 0);
     if (error)
         return error;
     // The new name lasts once the folder is synced.
-    int dir = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    fsync(dir);
     return 0;
 }
 
@@ -796,22 +947,20 @@ std::string IniFile::without(const std::vector<bool>& removed) const
 int readIniFile(const std::string& path, std::string& text, std::string* detail)
 {
     text.clear();
-    std::string link = untrustedLink(path);
     if (detail)
-        *detail = link;
-    if (!link.empty())
-        return INI_UNTRUSTED_LINK;
-    // The super-user reads the file the links checked lead to, and follows
-    // no link put in its place since.
-    bool root = geteuid() == 0;
-    std::string file = root ? resolved(path) : path;
+        detail->clear();
     auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     Waiting waiting(path);
     Stillness stillness;
     for (;;) {
         int fd, error;
+        // The super-user's walk names the file it opened, through no link.
+        std::string file = path, link;
+        error = openFile(file, fd, link);
+        if (error == INI_UNTRUSTED_LINK && detail)
+            *detail = link;
         // A change of another process's holds its lease for a few milliseconds.
-        if ((error = openFile(file, fd, root)) == 0 && fd >= 0) {
+        if (error == 0 && fd >= 0) {
             bool patient = std::chrono::steady_clock::now() + HELD_STILL < giveUp;
             error = readSettled(file, fd, stillness, patient, text);
             close(fd);
@@ -842,7 +991,7 @@ std::string iniFailureText(int error, const std::string& detail)
     case INI_KEPT_CHANGING:
         return "Another program kept changing the file";
     case INI_LOCKED:
-        return "Another program kept the file locked";
+        return "Another program kept the file locked" + named;
     case INI_KEPT_OPEN:
         return "Another program kept the file open for writing" + named;
     case INI_KEPT_READING:
@@ -874,12 +1023,18 @@ int LockedIniFile::open(const std::string& path, std::string& text)
 {
     release();
     text.clear();
-    detail = untrustedLink(path);
-    if (!detail.empty())
-        return INI_UNTRUSTED_LINK;
+    detail.clear();
     target = resolved(path);
+    // The super-user decides on the links the walk opened, not on names.
+    if (geteuid() == 0) {
+        int found;
+        if (int error = walkTrusted(path, found, target, detail))
+            return error;
+        if (found >= 0)
+            close(found);
+    }
     giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
-    if (int error = lockFolder(folderOf(target), target, giveUp))
+    if (int error = lockFolder(folderOf(target), target, giveUp, detail))
         return error;
     folder = folderOf(target);
     Waiting waiting(target);
@@ -1014,7 +1169,7 @@ int LockedIniFile::replace(const std::string& text)
     // Programs read the file (they keep it as it was, and the path takes
     // the new one), or no lease is had. Another name of the file must see
     // the change too, so a file of several links is never replaced.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(lockedFolder(folder), target, text, fd, info, leased);
     return error == INI_IN_PLACE ? refuse() : error;
 }
 

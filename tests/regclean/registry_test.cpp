@@ -10,12 +10,14 @@
 #include <sqlext.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -990,6 +992,130 @@ TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
         }
     }
     fs::remove_all(pattern);
+}
+
+TEST_F(Registry, AsRootAFileSwappedWithALinkIsJudgedOnWhatWasOpened)
+{
+    // A user swaps odbc.ini, in the user's own folder, with a link to a
+    // root-only file, again and again: whenever the super-user reads or
+    // changes the file, it decides on what it opened, so the root-only file
+    // is never read or changed, whatever the moment of the swap.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the rules for the super-user need the super-user";
+    char pattern[] = "/tmp/zvsecret-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path secret = fs::path(pattern) / "root-only.ini";
+    const std::string secretText = "[SecretSource]\nDriver=Zolvane! ODBC Driver\nPassword=root's\n";
+    write(secret, secretText);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const uid_t nobody = 65534;
+    fs::path plain = OdbcFolder::folder / "plain.ini", link = OdbcFolder::folder / "link.ini";
+    write(plain, "[Harmless]\nDriver=Other Driver\n");
+    fs::remove(sources);
+    fs::copy_file(plain, sources);
+    fs::create_symlink(secret, link);
+    for (const fs::path& made : {plain, sources, link})
+        ASSERT_EQ(lchown(made.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(OdbcFolder::folder.c_str(), nobody, nobody), 0);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(100);
+        // The link stands in the file's place for a moment now and then;
+        // the file stays long enough between for a reading to finish.
+        for (unsigned i = 0;; i++) {
+            fs::path held = OdbcFolder::folder / "held.ini";
+            rename(sources.c_str(), held.c_str());
+            rename(link.c_str(), sources.c_str());
+            usleep(200 + (i * 7919) % 1500);
+            rename(sources.c_str(), link.c_str());
+            rename(held.c_str(), sources.c_str());
+            usleep(20000 + (i * 104729) % 60000);
+        }
+    }
+    int read = 0, refused = 0;
+    for (int i = 0; i < 40; i++) {
+        RegistryKey key;
+        long status = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key);
+        if (status == ERROR_SUCCESS) {
+            read++;
+            for (unsigned n = 0;; n++) {
+                char name[128];
+                unsigned size = sizeof name;
+                if (regEnumValue(key, n, name, &size, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                EXPECT_STRNE(name, "SecretSource");
+            }
+            regCloseKey(key);
+        } else {
+            refused++;
+        }
+        EXPECT_NE(deleteKey("Software\\ODBC\\ODBC.INI", "SecretSource"), ERROR_SUCCESS);
+    }
+    kill(swapper, SIGKILL);
+    exitCode(swapper);
+    ASSERT_EQ(chown(OdbcFolder::folder.c_str(), 0, 0), 0);
+    EXPECT_GT(read, 0);
+    EXPECT_EQ(OdbcFolder::read(secret), secretText);
+    struct stat info;
+    ASSERT_EQ(stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const char* name : {"plain.ini", "link.ini", "held.ini"})
+        fs::remove(OdbcFolder::folder / name);
+    fs::remove(sources);
+    fs::remove_all(pattern);
+}
+
+TEST_F(Registry, ALockKeptByAnotherUserIsToldWithTheHolder)
+{
+    // Another user's program holds the folder's lock (any user who may read
+    // a folder may lock it): the change waits as long as a change waits, is
+    // then given up, and the message names the program, its process and
+    // its user.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's program needs the super-user";
+    write(sources, HAND_WRITTEN);
+    // A folder every user may read, as /etc is.
+    struct stat before;
+    ASSERT_EQ(stat(OdbcFolder::folder.c_str(), &before), 0);
+    ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0755), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        int fd = open(OdbcFolder::folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(101);
+        if (::write(ready[1], "x", 1) != 1)
+            _exit(102);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    bool locked = ::read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!locked) {
+        kill(holder, SIGKILL);
+        exitCode(holder);
+        chmod(OdbcFolder::folder.c_str(), before.st_mode & 07777);
+        FAIL() << "the other user's program could not lock the folder";
+    }
+    long status = deleteKey("Software\\ODBC\\ODBC.INI", "Plain");
+    std::string told = regFailureText();
+    kill(holder, SIGKILL);
+    exitCode(holder);
+    chmod(OdbcFolder::folder.c_str(), before.st_mode & 07777);
+    EXPECT_EQ(status, ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(told, sources.string() + ": Another program kept the file locked (" + "test_regclean, process "
+                        + std::to_string(holder) + ", user nobody)");
+    EXPECT_EQ(read(sources), HAND_WRITTEN);
 }
 
 // How unixODBC is asked: its installer library in its default mode
