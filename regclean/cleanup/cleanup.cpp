@@ -96,16 +96,16 @@ uint32_t firstTwin(std::vector<uint32_t>& slots, const std::string& names, uint3
 // Opens path for writing and deletes the key or the value called name under
 // it, only where its data (a key's Driver value) is guard when guard is
 // given; ERROR_INVALID_HANDLE when path does not open.
-long deleteUnder(const char* path, const char* name, bool value, const char* guard)
+long deleteUnder(const char* path, const char* name, bool value, const char* guard, std::string& why)
 {
     RegistryKey key;
-    if (regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_WRITE, &key) != ERROR_SUCCESS)
+    if (regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_WRITE, &key, &why) != ERROR_SUCCESS)
         return ERROR_INVALID_HANDLE;
     long status;
     if (value)
-        status = guard ? regDeleteValueWhere(key, name, guard) : regDeleteValue(key, name);
+        status = guard ? regDeleteValueWhere(key, name, guard, &why) : regDeleteValue(key, name, &why);
     else
-        status = guard ? regDeleteKeyWhere(key, name, "Driver", guard) : regDeleteKey(key, name);
+        status = guard ? regDeleteKeyWhere(key, name, "Driver", guard, &why) : regDeleteKey(key, name, &why);
     regCloseKey(key);
     return status;
 }
@@ -119,9 +119,9 @@ ZafTreeItem* groupItem(const char* text)
 }
 
 // The file that a Remove could not change, and why.
-std::string fileProblem()
+std::string fileProblem(const std::string& why)
 {
-    return std::string(regFailureText()) + "\nNothing was removed from this file.";
+    return why + "\nNothing was removed from this file.";
 }
 
 // Adds a problem unless one already told says it (or more).
@@ -147,7 +147,7 @@ void noteStatus(const RegistryKeyItem* item, std::vector<std::string>* problems)
                                  + item->Driver() + "; it was not removed.");
         return;
     default:
-        addProblem(problems, fileProblem());
+        addProblem(problems, fileProblem(item->Failure()));
     }
 }
 
@@ -199,9 +199,10 @@ void showWaiting(const char* file)
 // Opens path for reading; a file that cannot be read is a problem to tell.
 bool openForReading(const char* path, RegistryKey* key, std::vector<std::string>* problems)
 {
-    long status = regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key);
+    std::string why;
+    long status = regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key, &why);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-        addProblem(problems, regFailureText());
+        addProblem(problems, why);
     return status == ERROR_SUCCESS;
 }
 
@@ -221,7 +222,7 @@ RegistryKeyItem::RegistryKeyItem(const char* text, const char* path, const char*
 
 RegistryKeyItem::RegistryKeyItem(const RegistryKeyItem& source)
     : ZafTreeItem(source), keyPath(keep(source.keyPath)), keyName(keep(source.keyName)),
-      driver(keep(source.driver)), status(source.status)
+      driver(keep(source.driver)), status(source.status), failure(source.failure)
 {
 }
 
@@ -234,7 +235,8 @@ RegistryKeyItem::~RegistryKeyItem()
 
 bool RegistryKeyItem::DeleteFromRegistry()
 {
-    status = keyPath && keyName ? deleteUnder(keyPath, keyName, false, driver) : ERROR_FILE_NOT_FOUND;
+    failure.clear();
+    status = keyPath && keyName ? deleteUnder(keyPath, keyName, false, driver, failure) : ERROR_FILE_NOT_FOUND;
     return status == ERROR_SUCCESS;
 }
 
@@ -266,13 +268,15 @@ bool RegistryValueItem::DeleteFromRegistry()
         return false;
     if (!valuePath)
         return keyGone;
-    long valueStatus = deleteUnder(valuePath, keyName, true, driver);
+    std::string why;
+    long valueStatus = deleteUnder(valuePath, keyName, true, driver, why);
     // A listing made from the sections lost the value with the key; a line
     // that lists the key's name for another driver is not the driver's.
     if (valueStatus == ERROR_FILE_NOT_FOUND || (keyGone && valueStatus == ERROR_INVALID_DATA)
         || (stale && valueStatus != ERROR_SUCCESS))
         return keyGone;
     status = valueStatus;
+    failure = why;
     return valueStatus == ERROR_SUCCESS;
 }
 
@@ -489,8 +493,9 @@ int CleanupWindow::cleanupEvent(const ZafEvent& event)
         regBeginChanges();
         DeleteSelectedEntries(FirstItem(entryTree), false, &problems);
         std::vector<std::string> refused;
-        if (regEndChanges(&refused) != ERROR_SUCCESS)
-            addProblem(&problems, fileProblem());
+        std::string why;
+        if (regEndChanges(&why, &refused) != ERROR_SUCCESS)
+            addProblem(&problems, fileProblem(why));
         for (const std::string& reason : refused)
             addProblem(&problems, reason);
         regSetWaitHandler(nullptr);

@@ -37,8 +37,10 @@ public:
     const char* KeyPath() const { return keyPath; }
     const char* KeyName() const { return keyName; }
     const char* Driver() const { return driver; }
-    // The registry's answer to the last deletion (ERROR_SUCCESS before any).
+    // The registry's answer to the last deletion (ERROR_SUCCESS before any),
+    // and the file and reason it told with a failure to read or change it.
     long Status() const { return status; }
+    const std::string& Failure() const { return failure; }
 
 protected:
     // Heap copies, but for the tool's own places and driver name, kept as they are.
@@ -46,6 +48,7 @@ protected:
     const char* keyName = nullptr;
     const char* driver = nullptr;
     long status = ERROR_SUCCESS;
+    std::string failure;
 };
 
 // A key item whose entry is also listed as a value of the same name under

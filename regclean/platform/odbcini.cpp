@@ -984,8 +984,15 @@ void setIniWaitingHook(std::function<void(const std::string& path)> hook)
 
 std::string iniFailureText(int error, const std::string& detail)
 {
+    if (error >= 0)
+        return error == 0 ? "" : strerror(error);
     std::string named = detail.empty() ? "" : " (" + detail + ")";
-    switch (error) {
+    // Every code has its case: a code without one fails the build.
+    switch (static_cast<IniFailure>(error)) {
+    case INI_MOVED:
+        return "Another program changed the file while it was being changed";
+    case INI_IN_PLACE:
+        return "The file cannot be replaced by a new one";
     case INI_NOT_A_FILE:
         return "Not a regular file";
     case INI_KEPT_CHANGING:
@@ -1014,9 +1021,8 @@ std::string iniFailureText(int error, const std::string& detail)
                " edit the file by hand";
     case INI_NO_LEASE:
         return "The file cannot be replaced by a new one, and the system grants no lease to change it in place";
-    default:
-        return strerror(error);
     }
+    return "Unknown failure " + std::to_string(error);
 }
 
 int LockedIniFile::open(const std::string& path, std::string& text)

@@ -92,7 +92,9 @@ struct IniFile {
 // a file of root's); a file of which unixODBC reads nothing (a line before
 // its first header at the left edge), or lists nothing from a section
 // without a name on.
-enum : int {
+// Each has its one text (iniFailureText); an errno is told as the system
+// tells it.
+enum IniFailure : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
     INI_KEPT_OPEN = -6, INI_KEPT_READING = -7, INI_NOT_OWNER = -8, INI_NO_LEASE = -9, INI_UNTRUSTED_LINK = -10,
     INI_UNTRUSTED_HARD_LINK = -11, INI_READS_NOTHING = -12, INI_NAMELESS_SECTION = -13,
@@ -102,9 +104,10 @@ constexpr size_t INI_MAX_BYTES = UINT32_MAX;
 // How long a change waits for another program's lock or writing: another
 // holder keeps the lock only for one change, so longer means it is stuck.
 constexpr std::chrono::seconds INI_PATIENCE{20};
-// What an answer of these functions says, as strerror says an errno, with
-// what the failure names (LockedIniFile::failureDetail) where it names
-// something: the programs that kept the file open, the file's owner.
+// What an answer of these functions says: an errno as strerror says it,
+// one of the IniFailure codes by its own text, with what the failure names
+// (LockedIniFile::failureDetail) where it names something: the programs
+// that kept the file open, the file's owner.
 std::string iniFailureText(int error, const std::string& detail = "");
 
 // Called now and then while a change waits for another program (its lock,

@@ -93,7 +93,6 @@ namespace {
 
 OSRegistryKey machineRoot;
 std::set<RegistryKey> openKeys;
-std::string lastFailure;
 
 const char* const DRIVER_LISTING = "ODBC Drivers";
 const char* const SOURCE_LISTING = "ODBC Data Sources";
@@ -127,9 +126,10 @@ std::string pathOf(bool drivers)
 // Notes the file and the system's reason of a failure, with what the
 // failure names (the programs that kept the file open, its owner); answers its registry
 // code, otherwise when the reason has none of its own.
-long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& detail = "")
+long failed(bool drivers, int error, long otherwise, const std::string& detail, std::string* why)
 {
-    lastFailure = pathOf(drivers) + ": " + iniFailureText(error, detail);
+    if (why)
+        *why = pathOf(drivers) + ": " + iniFailureText(error, detail);
     switch (error) {
     case EACCES:
     case EPERM:
@@ -453,7 +453,7 @@ void keepWhatOthersRead(Change& c, bool drivers, std::vector<std::string>& refus
 // meanwhile, is let go of, read again and the deletions made again on it,
 // for as long as a change waits for another program; then nothing is
 // written.
-long finishChange(bool drivers, std::vector<std::string>& refused)
+long finishChange(bool drivers, std::vector<std::string>& refused, std::string* why)
 {
     Change& c = changes[drivers];
     // A file that could not be read was answered at each change.
@@ -488,7 +488,7 @@ long finishChange(bool drivers, std::vector<std::string>& refused)
     c.copy.reset();
     c.removed.clear();
     c.done.clear();
-    return error ? failed(drivers, error, ERROR_WRITE_FAULT, detail) : ERROR_SUCCESS;
+    return error ? failed(drivers, error, ERROR_WRITE_FAULT, detail, why) : ERROR_SUCCESS;
 }
 
 // The file as a key opened now sees it: while changes are under way, the
@@ -563,13 +563,13 @@ bool descend(OSRegistryKey& key, const std::string& name)
 
 // Walks path down from key: ERROR_FILE_NOT_FOUND when there is no such key,
 // ERROR_ACCESS_DENIED when its file could not be read.
-long walk(OSRegistryKey& key, const std::vector<std::string>& path)
+long walk(OSRegistryKey& key, const std::vector<std::string>& path, std::string* why)
 {
     for (const std::string& name : path) {
         if (!descend(key, name))
             return ERROR_FILE_NOT_FOUND;
         if (key.file && key.file->error)
-            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->detail);
+            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->detail, why);
     }
     return ERROR_SUCCESS;
 }
@@ -586,19 +586,20 @@ std::optional<std::string_view> liveValue(const Change& c, const IniSection& s, 
 
 // Runs a deletion on the file as changed so far: alone, the file is written
 // at once; between regBeginChanges and regEndChanges, at their end.
-long change(bool drivers, const Deletion& deletion)
+long change(bool drivers, const Deletion& deletion, std::string* why)
 {
     Change& c = changeOf(drivers);
-    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->detail) : deletion(c);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->detail, why) : deletion(c);
     if (status == ERROR_SUCCESS)
         c.done.push_back(deletion);
     if (changeDepth == 0) {
         std::vector<std::string> refused;
-        long written = finishChange(drivers, refused);
+        long written = finishChange(drivers, refused, why);
         if (status == ERROR_SUCCESS)
             status = written;
         if (status == ERROR_SUCCESS && !refused.empty()) {
-            lastFailure = refused.front();
+            if (why)
+                *why = refused.front();
             status = ERROR_ACCESS_DENIED;
         }
     }
@@ -609,7 +610,7 @@ long change(bool drivers, const Deletion& deletion)
 // guard has the data guardData, every one when guard is null; its header,
 // entries and passed-over lines go, its comments and blank lines stay. ERROR_INVALID_DATA when
 // there are such sections but none has the data.
-long deleteSections(RegistryKey key, const char* subKey, const char* guard, const char* guardData)
+long deleteSections(RegistryKey key, const char* subKey, const char* guard, const char* guardData, std::string* why)
 {
     if (long status = writable(key); status != ERROR_SUCCESS)
         return status;
@@ -617,7 +618,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
     if (path.empty())
         return ERROR_ACCESS_DENIED;
     OSRegistryKey target = *key;
-    if (long status = walk(target, path); status != ERROR_SUCCESS)
+    if (long status = walk(target, path, why); status != ERROR_SUCCESS)
         return status;
     // Keys above the sections have keys under them; a listing made from the
     // sections is no section.
@@ -648,7 +649,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
         if (!found)
             return listing ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         return marked ? ERROR_SUCCESS : ERROR_INVALID_DATA;
-    });
+    }, why);
 }
 
 // Whether the listing a file's sections make holds name with data (any data
@@ -671,7 +672,7 @@ bool derivedValue(const Change& c, bool drivers, const char* name, const char* d
 // Deletes the entries called name of the section key stands for (every
 // definition of it) whose data is data, every one when data is null.
 // ERROR_INVALID_DATA when there are such entries but none has the data.
-long deleteEntries(RegistryKey key, const char* name, const char* data)
+long deleteEntries(RegistryKey key, const char* name, const char* data, std::string* why)
 {
     if (long status = writable(key); status != ERROR_SUCCESS)
         return status;
@@ -702,14 +703,14 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         if (isListing(section, drivers) && derivedValue(c, drivers, entry.c_str(), wanted ? wanted->c_str() : nullptr))
             return ERROR_ACCESS_DENIED;
         return ERROR_FILE_NOT_FOUND;
-    });
+    }, why);
 }
 
 }   // namespace
 
 const RegistryKey HKEY_LOCAL_MACHINE = &machineRoot;
 
-long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryKey* result)
+long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryKey* result, std::string* why)
 {
     if (!result)
         return ERROR_ACCESS_DENIED;
@@ -717,7 +718,7 @@ long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryK
     if (!valid(parent))
         return ERROR_INVALID_HANDLE;
     OSRegistryKey key = *parent;
-    if (long status = walk(key, components(path)); status != ERROR_SUCCESS)
+    if (long status = walk(key, components(path), why); status != ERROR_SUCCESS)
         return status;
     key.writable = (access & (KEY_WRITE & 0xFFFF)) != 0;
     RegistryKey opened = new OSRegistryKey(key);
@@ -770,28 +771,28 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
     return status;
 }
 
-long regDeleteKey(RegistryKey key, const char* subKey)
+long regDeleteKey(RegistryKey key, const char* subKey, std::string* why)
 {
-    return deleteSections(key, subKey, nullptr, nullptr);
+    return deleteSections(key, subKey, nullptr, nullptr, why);
 }
 
-long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data)
+long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data, std::string* why)
 {
     if (!valueName || !data)
         return ERROR_INVALID_DATA;
-    return deleteSections(key, subKey, valueName, data);
+    return deleteSections(key, subKey, valueName, data, why);
 }
 
-long regDeleteValue(RegistryKey key, const char* name)
+long regDeleteValue(RegistryKey key, const char* name, std::string* why)
 {
-    return deleteEntries(key, name, nullptr);
+    return deleteEntries(key, name, nullptr, why);
 }
 
-long regDeleteValueWhere(RegistryKey key, const char* name, const char* data)
+long regDeleteValueWhere(RegistryKey key, const char* name, const char* data, std::string* why)
 {
     if (!data)
         return ERROR_INVALID_DATA;
-    return deleteEntries(key, name, data);
+    return deleteEntries(key, name, data, why);
 }
 
 void regBeginChanges()
@@ -799,24 +800,18 @@ void regBeginChanges()
     changeDepth++;
 }
 
-long regEndChanges(std::vector<std::string>* refused)
+long regEndChanges(std::string* why, std::vector<std::string>* refused)
 {
     if (changeDepth == 0 || --changeDepth > 0)
         return ERROR_SUCCESS;
-    // Both files are let go, whichever failed.
+    // Both files are let go, whichever failed; the first failure is told.
     std::vector<std::string> kept;
-    long drivers = finishChange(true, refused ? *refused : kept);
-    std::string first = lastFailure;
-    long sources = finishChange(false, refused ? *refused : kept);
-    if (drivers == ERROR_SUCCESS)
-        return sources;
-    lastFailure = first;
-    return drivers;
-}
-
-const char* regFailureText()
-{
-    return lastFailure.c_str();
+    std::string driversWhy, sourcesWhy;
+    long drivers = finishChange(true, refused ? *refused : kept, &driversWhy);
+    long sources = finishChange(false, refused ? *refused : kept, &sourcesWhy);
+    if (why)
+        *why = drivers != ERROR_SUCCESS ? driversWhy : sources != ERROR_SUCCESS ? sourcesWhy : "";
+    return drivers != ERROR_SUCCESS ? drivers : sources;
 }
 
 void regSetWaitHandler(void (*handler)(const char* file))

@@ -36,7 +36,10 @@ enum : unsigned { KEY_READ = 0x20019, KEY_WRITE = 0x20006 };
 // The kind of every value: a string.
 enum : unsigned { REG_SZ = 1 };
 
-long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryKey* result);
+// Every function that reads or changes a file tells, in why (when given),
+// the file and the reason of a failure to read or change it, as text.
+long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryKey* result,
+                std::string* why = nullptr);
 long regCloseKey(RegistryKey key);
 // The value at index: its name into name (nameSize characters with the
 // terminator; answered without it) and its data into data (dataSize bytes;
@@ -48,13 +51,14 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
 // derived view's key or value. Deleting a key deletes its section's header
 // and entries, every definition of it; deleting a value deletes its lines;
 // every other byte of the file stays.
-long regDeleteKey(RegistryKey key, const char* subKey);
-long regDeleteValue(RegistryKey key, const char* name);
+long regDeleteKey(RegistryKey key, const char* subKey, std::string* why = nullptr);
+long regDeleteValue(RegistryKey key, const char* name, std::string* why = nullptr);
 // The same, only for the definitions of subKey whose value valueName has
 // exactly data, and for the values called name whose data is exactly data:
 // ERROR_INVALID_DATA when there are some but none has that data.
-long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data);
-long regDeleteValueWhere(RegistryKey key, const char* name, const char* data);
+long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data,
+                       std::string* why = nullptr);
+long regDeleteValueWhere(RegistryKey key, const char* name, const char* data, std::string* why = nullptr);
 // Changes between these two calls go to each file at once: the file is
 // read under its advisory lock at its first change, which it keeps until
 // regEndChanges writes it; alone, each change is written at once. Answers
@@ -64,10 +68,7 @@ long regDeleteValueWhere(RegistryKey key, const char* name, const char* data);
 // before the writing, and refused (when given) says so for each, with the
 // file; alone, such a deletion answers ERROR_ACCESS_DENIED.
 void regBeginChanges();
-long regEndChanges(std::vector<std::string>* refused = nullptr);
-// The file and the system's reason of the last failure to read or change a
-// file ("" when none failed yet).
-const char* regFailureText();
+long regEndChanges(std::string* why = nullptr, std::vector<std::string>* refused = nullptr);
 // Called now and then, with the file's path, while a change waits for
 // another program (its lock on the file, its writing of it) longer than a
 // moment; null: no one is told.

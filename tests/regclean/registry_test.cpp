@@ -51,6 +51,10 @@ std::string read(const fs::path& path)
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
+// The file and reason the registry told with the last failure a test asked
+// it for.
+std::string told;
+
 class Registry : public ::testing::Test {
 protected:
     fs::path drivers = OdbcFolder::folder / "odbcinst.ini";
@@ -77,7 +81,7 @@ protected:
     {
         RegistryKey key;
         Values out;
-        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key), ERROR_SUCCESS) << path;
+        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key, &told), ERROR_SUCCESS) << path;
         for (unsigned i = 0;; i++) {
             char name[128];
             uint8_t data[128];
@@ -98,10 +102,10 @@ protected:
     static long deleteUnder(const char* parent, const char* name, bool value, unsigned access = KEY_WRITE)
     {
         RegistryKey key;
-        long status = regOpenKey(HKEY_LOCAL_MACHINE, parent, access, &key);
+        long status = regOpenKey(HKEY_LOCAL_MACHINE, parent, access, &key, &told);
         if (status != ERROR_SUCCESS)
             return status;
-        status = value ? regDeleteValue(key, name) : regDeleteKey(key, name);
+        status = value ? regDeleteValue(key, name, &told) : regDeleteKey(key, name, &told);
         regCloseKey(key);
         return status;
     }
@@ -153,6 +157,23 @@ const std::string HAND_WRITTEN =
     "Driver=Zolvane! ODBC Driver\n"
     "# the end\n";
 
+TEST(IniFailures, EachOfTheToolsOwnFailuresHasItsOwnText)
+{
+    // The tool's own codes each say what they are; an errno is the system's
+    // text; a negative code never reaches strerror.
+    std::vector<std::string> texts;
+    for (int code = INI_NOT_A_FILE; code >= INI_NAMELESS_SECTION; code--) {
+        std::string text = iniFailureText(code, "x");
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find("Unknown"), std::string::npos) << code << ": " << text;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << code << ": " << text;
+        texts.push_back(text);
+    }
+    EXPECT_EQ(iniFailureText(EROFS), "Read-only file system");
+    EXPECT_EQ(iniFailureText(-99), "Unknown failure -99");
+    EXPECT_EQ(iniFailureText(0), "");
+}
+
 TEST_F(Registry, SectionsAreKeysAndEntriesValues)
 {
     EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\Zolvane! ODBC Driver"),
@@ -165,7 +186,7 @@ TEST_F(Registry, SectionsAreKeysAndEntriesValues)
     const char* missing[] = {"Software\\ODBC\\ODBC.INI\\NoSuchSource", "Software\\Other", "Software\\ODBC\\SYSTEM.INI",
                              "Software\\ODBC\\ODBC.INI\\ZvData\\Deeper"};
     for (const char* path : missing) {
-        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << path;
+        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key, &told), ERROR_FILE_NOT_FOUND) << path;
         EXPECT_EQ(key, nullptr);
     }
     // Opening relative to an open key.
@@ -195,7 +216,7 @@ TEST_F(Registry, ListingViewsAreDerivedFromTheSections)
 TEST_F(Registry, NamesAndDataLongerThanTheBufferAreTold)
 {
     RegistryKey key;
-    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told), ERROR_SUCCESS);
     char name[7];
     uint8_t data[64];
     unsigned nameSize = 6, dataSize = sizeof data;
@@ -282,7 +303,7 @@ TEST_F(Registry, ChangesByUnixOdbcsOwnToolsAreSeen)
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"ZvLower", "zolvane! odbc driver"}}));
     RegistryKey key;
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key, &told), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
@@ -343,7 +364,7 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
                       {"zvdata", "Zolvane! ODBC Driver"}, {"Twice", "Other Driver"}, {"Twice", "Other Driver"}}));
     // The long value is read whole.
     RegistryKey key;
-    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key, &told), ERROR_SUCCESS);
     std::vector<uint8_t> data(4000);
     char name[32];
     unsigned nameSize = sizeof name, dataSize = static_cast<unsigned>(data.size());
@@ -359,12 +380,12 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
         "Driver   =   Zolvane! ODBC Driver", "Database=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
     EXPECT_EQ(read(sources), expected);
     // Only the definition whose Driver is still the one asked for.
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key, &told), ERROR_SUCCESS);
     EXPECT_EQ(regDeleteKeyWhere(key, "Plain", "Driver", "Zolvane! ODBC Driver"), ERROR_INVALID_DATA);
     EXPECT_EQ(regDeleteKeyWhere(key, "Twice", "Driver", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
     EXPECT_EQ(regDeleteKeyWhere(key, "Lonely", "Driver", "Zolvane! ODBC Driver"), ERROR_FILE_NOT_FOUND);
     regCloseKey(key);
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_WRITE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_WRITE, &key, &told), ERROR_SUCCESS);
     EXPECT_EQ(regDeleteValueWhere(key, "Plain", "Zolvane! ODBC Driver"), ERROR_INVALID_DATA);
     EXPECT_EQ(regDeleteValueWhere(key, "Lonely", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
     regCloseKey(key);
@@ -392,7 +413,7 @@ TEST_F(Registry, ChangesTogetherAreWrittenOnceOrNotAtAll)
     EXPECT_EQ(during.st_size, before.st_size);
     EXPECT_EQ(during.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(during.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    EXPECT_EQ(regEndChanges(&told), ERROR_SUCCESS);
     EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"Lonely=Zolvane! ODBC Driver", "[Twice]",
         "Driver=Other Driver", "[Twice]", "Driver=Zolvane! ODBC Driver"}));
     EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
@@ -406,14 +427,14 @@ TEST_F(Registry, AFileThatCannotBeChangedIsLeftAsItWasWithTheReason)
     // Read-only: refused for every user, the super-user too.
     ASSERT_EQ(chmod(sources.c_str(), 0444), 0);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Permission denied");
+    EXPECT_EQ(told, sources.string() + ": Permission denied");
     EXPECT_EQ(read(sources), HAND_WRITTEN);
     // Together with a change of the other file: that one is written.
     regBeginChanges();
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBCINST.INI", "Other Driver"), ERROR_SUCCESS);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
-    EXPECT_EQ(regEndChanges(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Permission denied");
+    EXPECT_EQ(regEndChanges(&told), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(told, sources.string() + ": Permission denied");
     EXPECT_EQ(read(sources), HAND_WRITTEN);
     EXPECT_EQ(read(drivers), OdbcFolder::minusLines(driversBefore, {"[Other Driver]", "Driver=/usr/lib/libother.so", "UsageCount=1"}));
     EXPECT_EQ(folderFiles(), files);
@@ -422,8 +443,8 @@ TEST_F(Registry, AFileThatCannotBeChangedIsLeftAsItWasWithTheReason)
     fs::remove(sources);
     fs::create_directory(sources);
     RegistryKey key;
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Is a directory");
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told), ERROR_READ_FAULT);
+    EXPECT_EQ(told, sources.string() + ": Is a directory");
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
     fs::remove(sources);
     // A missing file has no keys, and is not made.
@@ -481,25 +502,25 @@ int exitCode(pid_t child)
 // its status and the failure text it left.
 std::pair<long, std::string> asNobody(const std::function<long()>& deletion)
 {
-    int told[2];
-    if (pipe(told) != 0)
+    int reply[2];
+    if (pipe(reply) != 0)
         return {-1, "no pipe"};
     pid_t child = fork();
     if (child == 0) {
-        close(told[0]);
+        close(reply[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(100);
         long status = deletion();
-        std::string text = regFailureText();
-        bool sent = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        std::string text = told;
+        bool sent = ::write(reply[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         _exit(sent ? static_cast<int>(status) : 101);
     }
-    close(told[1]);
+    close(reply[1]);
     std::string text;
     char buffer[512];
-    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(reply[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
-    close(told[0]);
+    close(reply[0]);
     return {exitCode(child), text};
 }
 
@@ -511,35 +532,35 @@ TEST_F(Registry, AReadOnlyFileSystemAndAnImmutableFileAreToldByTheSystemsReason)
     // An immutable file: refused with the system's reason, for root too.
     if (system(("chattr +i '" + sources.string() + "' 2>/dev/null").c_str()) == 0) {
         EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Operation not permitted");
+        EXPECT_EQ(told, sources.string() + ": Operation not permitted");
         EXPECT_EQ(system(("chattr -i '" + sources.string() + "'").c_str()), 0);
         EXPECT_EQ(read(sources), HAND_WRITTEN);
     } else {
         ADD_FAILURE() << "this file system takes no immutable flag";
     }
     // The folder mounted read-only, in a mount namespace of a child's own.
-    int told[2];
-    ASSERT_EQ(pipe(told), 0);
+    int reply[2];
+    ASSERT_EQ(pipe(reply), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(told[0]);
+        close(reply[0]);
         const char* folder = OdbcFolder::folder.c_str();
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || mount(folder, folder, nullptr, MS_BIND, nullptr) != 0
             || mount(nullptr, folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             _exit(100);
         long status = deleteKey("Software\\ODBC\\ODBC.INI", "ZvData");
-        std::string text = regFailureText();
-        bool sent = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        std::string text = told;
+        bool sent = ::write(reply[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         _exit(sent ? static_cast<int>(status) : 101);
     }
-    close(told[1]);
+    close(reply[1]);
     std::string text;
     char buffer[512];
-    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(reply[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
-    close(told[0]);
+    close(reply[0]);
     EXPECT_EQ(exitCode(child), ERROR_ACCESS_DENIED);
     EXPECT_EQ(text, sources.string() + ": Read-only file system");
     EXPECT_EQ(read(sources), HAND_WRITTEN);
@@ -696,7 +717,7 @@ TEST_F(Registry, WithoutTheWriteLeaseAFileANewOneCannotReplaceIsLeftAsItWas)
             result = asNobody(deletion);
         } else {
             result.first = deletion();
-            result.second = regFailureText();
+            result.second = told;
         }
         if (reader > 0) {
             close(stop[1]);
@@ -816,7 +837,7 @@ TEST_F(Registry, AWriterThatMeetsTheLeaseFindsItsWriteInTheFile)
     for (int i = 0; i < 500 && !(met = aLeaseIsBreaking()); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(met) << "the writer's open did not wait for the lease";
-    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    EXPECT_EQ(regEndChanges(&told), ERROR_SUCCESS);
     EXPECT_EQ(exitCode(writer), 0);
     EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN + added, {"[Plain]\r", "Driver=Other Driver\r",
         "Connection=" + LONG_VALUE + "\r"}));
@@ -862,7 +883,7 @@ TEST_F(Registry, WritersHeldLongBetweenFindingTheFileAndOpeningItFindTheirWrites
         ASSERT_EQ(::read(found[0], &byte, 1), 1);
     }
     close(found[0]);
-    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    EXPECT_EQ(regEndChanges(&told), ERROR_SUCCESS);
     for (pid_t writer : writers)
         EXPECT_EQ(exitCode(writer), 0);
     std::string text = read(sources);
@@ -963,12 +984,12 @@ TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
         ASSERT_EQ(chown(OdbcFolder::folder.c_str(), row.folderOwner, 0), 0);
         long listed = ERROR_SUCCESS;
         RegistryKey key;
-        if ((listed = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key))
+        if ((listed = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told))
             == ERROR_SUCCESS)
             regCloseKey(key);
-        std::string readText = regFailureText();
+        std::string readText = told;
         long removed = deleteKey("Software\\ODBC\\ODBC.INI", "Plain");
-        std::string removeText = regFailureText();
+        std::string removeText = told;
         ASSERT_EQ(chown(OdbcFolder::folder.c_str(), 0, 0), 0);
         fs::remove(sources);
         const std::string named = sources.string() + ": " + row.told;
@@ -1037,7 +1058,7 @@ TEST_F(Registry, AsRootAFileSwappedWithALinkIsJudgedOnWhatWasOpened)
     int read = 0, refused = 0;
     for (int i = 0; i < 40; i++) {
         RegistryKey key;
-        long status = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key);
+        long status = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told);
         if (status == ERROR_SUCCESS) {
             read++;
             for (unsigned n = 0;; n++) {
@@ -1108,12 +1129,12 @@ TEST_F(Registry, ALockKeptByAnotherUserIsToldWithTheHolder)
         FAIL() << "the other user's program could not lock the folder";
     }
     long status = deleteKey("Software\\ODBC\\ODBC.INI", "Plain");
-    std::string told = regFailureText();
+    std::string said = told;
     kill(holder, SIGKILL);
     exitCode(holder);
     chmod(OdbcFolder::folder.c_str(), before.st_mode & 07777);
     EXPECT_EQ(status, ERROR_LOCK_VIOLATION);
-    EXPECT_EQ(told, sources.string() + ": Another program kept the file locked (" + "test_regclean, process "
+    EXPECT_EQ(said, sources.string() + ": Another program kept the file locked (" + "test_regclean, process "
                         + std::to_string(holder) + ", user nobody)");
     EXPECT_EQ(read(sources), HAND_WRITTEN);
 }
@@ -1292,13 +1313,13 @@ TEST_F(Registry, EachFileIsReadByTheRulesUnixOdbcReadsItBy)
 
         // The driver's data sources, removed at once as the tool removes them.
         RegistryKey key;
-        ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+        ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key, &told), ERROR_SUCCESS);
         regBeginChanges();
         for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"))
             if (data == zv)
                 regDeleteKeyWhere(key, name.c_str(), "Driver", zv.c_str());
         std::vector<std::string> refused;
-        EXPECT_EQ(regEndChanges(&refused), ERROR_SUCCESS);
+        EXPECT_EQ(regEndChanges(&told, &refused), ERROR_SUCCESS);
         regCloseKey(key);
         ASSERT_EQ(refused.size(), row.kept.size());
         for (size_t i = 0; i < refused.size(); i++) {
@@ -1340,9 +1361,9 @@ TEST_F(Registry, AFileUnixOdbcReadsNothingOfIsShownAsSuch)
         SCOPED_TRACE(row.text);
         write(sources, row.text);
         RegistryKey key;
-        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key),
+        EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told),
                   ERROR_READ_FAULT);
-        EXPECT_EQ(std::string(regFailureText()), sources.string() + ": " + row.reason);
+        EXPECT_EQ(told, sources.string() + ": " + row.reason);
         EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvA"), ERROR_READ_FAULT);
         EXPECT_EQ(read(sources), row.text);
     }
@@ -1366,10 +1387,10 @@ TEST_F(Registry, AFileTooLargeIsRefusedBeforeAnyOfItIsRead)
     ASSERT_EQ(truncate(sources.c_str(), 5LL << 30), 0);
     long long before = bytesRead();
     RegistryKey key;
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told), ERROR_READ_FAULT);
+    EXPECT_EQ(told, sources.string() + ": File too large");
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    EXPECT_EQ(told, sources.string() + ": File too large");
     if (before >= 0) {
         EXPECT_LT(bytesRead() - before, 1 << 20);
     }
@@ -1411,8 +1432,8 @@ TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)
     fs::remove(sources);
     ASSERT_EQ(mkfifo(sources.c_str(), 0644), 0);
     RegistryKey key;
-    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
-    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Not a regular file");
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key, &told), ERROR_READ_FAULT);
+    EXPECT_EQ(told, sources.string() + ": Not a regular file");
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
     EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers").size(), 2u);
     fs::remove(sources);

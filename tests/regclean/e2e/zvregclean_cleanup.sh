@@ -13,8 +13,9 @@
 # writable, a data source goes with its listing line, and one that another
 # program gave to another driver after the tree showed it stays, with a
 # message; while another program holds the lock the caption tells of the
-# wait, the window keeps painting, and a message ends the wait. A FIFO
-# named odbc.ini gives a message, not a hang.
+# wait, the window keeps painting, and a message ends the wait. Sources of
+# ours written in the indented style go, another driver's indented inside
+# one of ours stays. A FIFO named odbc.ini gives a message, not a hang.
 # Usage: zvregclean_cleanup.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -199,6 +200,25 @@ remove odbc.ini
 answer_message "removing a data source changed meanwhile"
 same_as odbc.ini "$work/odbc.expected" "removing the group of a listed file"
 kill $pid; wait $pid 2>/dev/null; pid=
+
+# Written by hand in the indented style: another driver's source indented
+# inside one of ours, and one of ours with its entries indented (one led by
+# a vertical tab). The driver manager reads both of ours as the driver's:
+# the tree lists them, and the group's Remove takes their headers and
+# entries and leaves the other driver's indented lines where they were.
+cp "$odbc/odbc.ini" "$work/kept.ini"
+printf '[Before]\nDriver=Other Driver\n\n[ZvA]\nDriver=Zolvane! ODBC Driver\n  [pgKeep]\n  Driver=PostgreSQL Unicode\n  Servername=important\n\n[ZvB]\n  Driver = Zolvane! ODBC Driver\n\vDatabase = /data/b\n' \
+    > "$odbc/odbc.ini"
+minus "$odbc/odbc.ini" "[ZvA]" "Driver=Zolvane! ODBC Driver" "[ZvB]" "  Driver = Zolvane! ODBC Driver" \
+    $'\vDatabase = /data/b' > "$work/odbc.expected"
+start
+expect_rows 3 "with indented lines"    # System Data Sources, ZvA and ZvB
+click_row 0    # "System Data Sources"
+remove odbc.ini
+expect_rows 1 "after removing the indented ones"
+same_as odbc.ini "$work/odbc.expected" "removing the indented ones"
+kill $pid; wait $pid 2>/dev/null; pid=
+cp "$work/kept.ini" "$odbc/odbc.ini"
 
 # Another program holds the lock on the file's folder (the one every
 # zvregclean holds while it changes a file there) through a Remove: the
