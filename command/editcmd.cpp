@@ -31,6 +31,7 @@
 namespace {
 
 #define EDIT_LINE_NUMBERS 100000
+// The longest editor command with the edit file's path.
 #define OS_COMMAND_SIZE 1536
 
 char editFileName[512];
@@ -236,7 +237,9 @@ int reloadEditedProgram(int* lineLength)
     workFileName(procedureName, sizeof procedureName, workPath ? workPath : "", 1, ".$$$");
     if (int error = expandName(procedureName, sizeof procedureName))
         return error;
-    int edited = qkOpen(editFileName, nullptr, 0, OFW_EXISTING);
+    // What comes back must still be this user's own file: another user may
+    // have put a file of their own under its name meanwhile.
+    int edited = qkOpen(editFileName, nullptr, 0, OFW_OWN);
     if (edited < 0)
         return fileOsGetError();
     int procedure = qkOpen(procedureName, nullptr, 2, OFW_WORK);
@@ -331,17 +334,25 @@ int editCommand(const char* argument)
     if (error)
         return error;
     sourceListed = t.curpcb && t.curpcb->lineCount > 0;
+    // The edit file is read back as commands: it is made new as this user's
+    // own (one an earlier EDIT of this user left goes first), and a file
+    // of that name that another user made, or a link, is refused.
     if (!keepFile) {
-        if (!sourceListed) {
-            int handle = qkOpen(editFileName, nullptr, 2, OFW_REPLACE);
-            if (handle < 0)
-                return fileOsGetError();
-            qkClose(handle);
-        } else {
+        int handle = qkOpen(editFileName, nullptr, 2, OFW_WORK);
+        if (handle < 0)
+            return fileOsGetError();
+        qkClose(handle);
+        if (sourceListed) {
             error = runInternalCommand("LIST >%s", editFileName, CMDI_LIST, 4);
             if (error)
                 return error;
         }
+    } else {
+        int handle = qkOpen(editFileName, nullptr, 0, OFW_OWN);
+        if (handle < 0 && fileOsGetError() != ERR_FILE_NOT_FOUND)
+            return fileOsGetError();
+        if (handle >= 0)
+            qkClose(handle);
     }
     if (!noEditor) {
         char osName[512], fullPath[512];
@@ -349,11 +360,21 @@ int editCommand(const char* argument)
             return fileOsGetError();
         if (fileOsFullPath(osName, fullPath, sizeof fullPath) < 0)
             return fileOsGetError();
-        char osCommand[OS_COMMAND_SIZE];
-        if (snprintf(osCommand, sizeof osCommand, "%s \"%s\"", editorCommand, fullPath) >=
-            static_cast<int>(sizeof osCommand))
+        // The editor's own words as the EDITOR statement gives them, then
+        // the path as one more word, whatever characters it holds: it never
+        // passes through a splitter that could make options of it.
+        size_t length = strlen(editorCommand) + 1;
+        if (length + strlen(fullPath) + 3 > OS_COMMAND_SIZE)
             return ERR_NAME_TOO_LONG;
-        error = runSystemCommand(osCommand, editorNoWait ? SYSCMD_EDITOR_WAIT : SYSCMD_EDITOR_NO_WAIT);
+        std::vector<char> buffer(length + 1);
+        std::vector<char*> split(length / 2 + 2);
+        int count = splitCommandWords(editorCommand, split.data(), static_cast<int>(split.size()), buffer.data(),
+                                      static_cast<int>(buffer.size()));
+        if (count <= 0)
+            return ERR_NO_EDITOR;
+        std::vector<std::string> words(split.begin(), split.begin() + count);
+        words.push_back(fullPath);
+        error = runSystemCommandWords(words, editorNoWait ? SYSCMD_EDITOR_WAIT : SYSCMD_EDITOR_NO_WAIT);
         if (error)
             return error;
     }

@@ -719,25 +719,46 @@ int runIndexBuild(IndexSettings& s, const char** message)
     }
     // The new index of a REPLACE is built beside the old one and renamed over
     // it in one step.
-    char temporary[REPLACEMENT_NAME_SIZE];
-    startReplacement(s.indexName, temporary);
     if (!s.replace && !s.temporaryKeyFile)
         return buildFromData(s, s.indexName, 1);
+    char temporary[REPLACEMENT_NAME_SIZE];
+    if (int error = startReplacement(s.indexName, temporary))
+        return error;
     int error = buildFromData(s, temporary, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 2, fromKeyFile);
     bool kept = error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS;
     int renameError = endReplacement(temporary, s.indexName, kept);
     return renameError ? renameError : error;
 }
 
-void startReplacement(const char* name, char* temporary)
+int startReplacement(const char* name, char* temporary)
 {
-    snprintf(temporary, REPLACEMENT_NAME_SIZE, "%s.NEW", name);
-    // One a run that died left behind goes now, unless a live run still has it open.
+    // A name nobody can guess: no other user can plant a file or a link
+    // under it beforehand.
+    if (!osSiblingName(name, ".NEW", temporary, REPLACEMENT_NAME_SIZE))
+        return ERR_NAME_TOO_LONG;
+    // Those that runs which died left behind go now.
+    char expanded[FCB_NAME_SIZE], work[FCB_NAME_SIZE], path[FCB_NAME_SIZE];
+    std::string stem = std::string(name) + ".NEW";
     int saved = fileOsGetError();
-    char stale[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
-    if (expandFileName(temporary, stale, work, FCB_NAME_SIZE) >= 0 && qkshareFileExists(stale) > 0)
-        qkshareDelete(stale);
+    if (expandFileName(stem.c_str(), expanded, work, FCB_NAME_SIZE) >= 0 &&
+        qkNameToOsName(expanded, path, sizeof path) == 0)
+        osRemoveStaleSiblings(path, "");
     fileOsSetError(saved);
+    return 0;
+}
+
+// Gives the new file at fromPath the mode and group (and owner where this
+// process may set it) of the file at toPath, on the new file's descriptor.
+// The new file must still be this user's own with one name: a file put in
+// its place meanwhile is not given anything. 0, or -1.
+static int keepOwnershipOfReplaced(const char* fromPath, const char* toPath)
+{
+    int fd = osOpenFile(fromPath, OS_ACCESS_READ_WRITE, OFW_OWN);
+    if (fd < 0)
+        return -1;
+    int rc = osKeepOwnershipOn(fd, toPath);
+    osCloseFile(fd);
+    return rc;
 }
 
 int endReplacement(const char* temporary, const char* name, bool keep)
@@ -754,7 +775,7 @@ int endReplacement(const char* temporary, const char* name, bool keep)
     char fromPath[FCB_NAME_SIZE], toPath[FCB_NAME_SIZE];
     bool kept = expandFileName(name, to, work, FCB_NAME_SIZE) >= 0 &&
                 (qkNameToOsName(from, fromPath, sizeof fromPath) != 0 ||
-                 qkNameToOsName(to, toPath, sizeof toPath) != 0 || osKeepFileOwnership(toPath, fromPath) == 0);
+                 qkNameToOsName(to, toPath, sizeof toPath) != 0 || keepOwnershipOfReplaced(fromPath, toPath) == 0);
     if (!kept || qkshareRename(from, to, 1) < 0) {
         int renameError = fileOsGetError();
         qkshareDelete(from);

@@ -29,14 +29,14 @@ struct IndexSettings {
 };
 
 // A file that REPLACE makes new is written beside the old one, under the old
-// name with ".NEW" after it, and renamed over it in one step at the end, so
-// that a run that dies leaves the old file whole. startReplacement gives the
-// name to write (its REPLACEMENT_NAME_SIZE bytes), a stale one of a run that
-// died being deleted first; endReplacement renames it over name when keep
-// is set, else deletes it: 0 or the error of the rename (the new file is
-// then deleted).
+// name with ".NEW", the process id and random digits after it, and renamed
+// over it in one step at the end, so that a run that dies leaves the old
+// file whole. startReplacement gives the name to write (its
+// REPLACEMENT_NAME_SIZE bytes): 0, or 4129 when it does not fit; endReplacement renames it
+// over name when keep is set, else deletes it: 0 or the error of the rename
+// (the new file is then deleted).
 #define REPLACEMENT_NAME_SIZE 528
-void startReplacement(const char* name, char* temporary);
+int startReplacement(const char* name, char* temporary);
 int endReplacement(const char* temporary, const char* name, bool keep);
 
 // Reads the text of an INDEX command (after the word INDEX) into settings:

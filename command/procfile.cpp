@@ -303,7 +303,9 @@ static int procCommand(bool isProc, const char* argument)
     if (expandFileName(name, expanded, work, sizeof(expanded)) < 0)
         return fileOsGetError();
     setRunStatusWithText(RUNSTAT_PROC);
-    int handle = qkshareOpen(expanded, nullptr, 0, 3, OFW_EXISTING);
+    // The runtime's own work files (EDIT's edited program) are read back
+    // only while they are still this user's own.
+    int handle = qkshareOpen(expanded, nullptr, 0, 3, isWorkFileName(expanded) ? OFW_OWN : OFW_EXISTING);
     if (handle < 0)
         return fileOsGetError();
     ProcEntry* entry = ZV_NEW ProcEntry;

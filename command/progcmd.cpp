@@ -223,37 +223,14 @@ std::string backupName(const char* osName)
 }
 
 // The name a program file is written under before it takes the target's:
-// the target's name, ".tmp" and the process id.
+// the target's name, ".tmp", the process id, "-" and random digits nobody
+// can guess, so no other user can plant a file or a link of that name.
 static std::string temporaryName(const std::string& target)
 {
-    return target + ".tmp" + std::to_string(osCurrentProcessId());
-}
-
-// Temporary files of the target left by runs that died before renaming
-// them: those whose process no longer exists are deleted.
-static void removeStaleTemporaries(const std::string& target)
-{
-    fileOsDirEntry* entries = nullptr;
-    int count = 0;
-    int saved = fileOsGetError();
-    std::string pattern = target + ".tmp*";
-    if (fileOsListDirectory(pattern.c_str(), 1, &entries, &count) == 0) {
-        std::string folder = target.substr(0, target.rfind('/') + 1);
-        std::string stem = target.substr(target.rfind('/') + 1) + ".tmp";
-        for (int i = 0; i < count; i++) {
-            const char* name = entries[i].name;
-            if (strncmp(name, stem.c_str(), stem.size()) != 0)
-                continue;
-            const char* digits = name + stem.size();
-            char* end = nullptr;
-            long pid = strtol(digits, &end, 10);
-            if (end == digits || *end || pid == osCurrentProcessId() || osProcessExists(static_cast<int>(pid)))
-                continue;
-            fileOsDelete((folder + name).c_str());
-        }
-    }
-    ZV_FREE(entries);
-    fileOsSetError(saved);
+    char name[FILEOS_MAX_PATH + 64];
+    if (!osSiblingName(target.c_str(), ".tmp", name, sizeof name))
+        return std::string();
+    return name;
 }
 
 // Copies a program file to its backup, by way of a temporary file that
@@ -261,12 +238,14 @@ static void removeStaleTemporaries(const std::string& target)
 static int copyToBackup(const std::string& existing)
 {
     std::string backup = backupName(existing.c_str());
-    removeStaleTemporaries(backup);
+    osRemoveStaleSiblings(backup.c_str(), ".tmp");
     std::string temporary = temporaryName(backup);
+    if (temporary.empty())
+        return ERR_NAME_TOO_LONG;
     int from = fileOsOpen(existing.c_str(), 0, OFW_EXISTING);
     if (from < 0)
         return lastError(ERR_FILE_NOT_FOUND);
-    int to = fileOsOpen(temporary.c_str(), 2, OFW_REPLACE);
+    int to = fileOsOpen(temporary.c_str(), 2, OFW_NEW);
     if (to < 0) {
         fileOsClose(from);
         return lastError(ERR_FILE_NOT_FOUND);
@@ -286,12 +265,12 @@ static int copyToBackup(const std::string& existing)
             break;
         }
     }
+    // The copy is as private as the very file it copies.
+    if (!error && fileOsKeepOwnershipOfFile(to, from) != 0)
+        error = lastError(ERR_FILE_IN_USE);
     fileOsClose(from);
     if (fileOsClose(to) < 0 && !error)
         error = lastError(ERR_DISK_FULL);
-    // The copy is as private as the program it copies.
-    if (!error && osKeepFileOwnership(existing.c_str(), temporary.c_str()) != 0)
-        error = lastError(ERR_FILE_IN_USE);
     if (!error && fileOsRename(temporary.c_str(), backup.c_str(), 1) < 0)
         error = lastError(ERR_FILE_IN_USE);
     if (error)
@@ -343,21 +322,24 @@ int saveOrReplace(int command, Options& o)
     std::string targetPath = osPath(target), existingPath = exists ? osPath(existing) : std::string();
     if (targetPath.empty() || (exists && existingPath.empty()))
         return lastError(ERR_FILE_NOT_FOUND);
-    removeStaleTemporaries(targetPath);
+    osRemoveStaleSiblings(targetPath.c_str(), ".tmp");
     std::string temporary = temporaryName(targetPath);
-    handle = fileOsOpen(temporary.c_str(), 2, OFW_REPLACE);
+    if (temporary.empty())
+        return ERR_NAME_TOO_LONG;
+    handle = fileOsOpen(temporary.c_str(), 2, OFW_NEW);
     if (handle < 0)
         return lastError(ERR_FILE_NOT_FOUND);
     int error = o.source ? writeSourceText(handle) : saveProgramFile(handle, o.object);
+    // The replaced program keeps who may read it; a new one gets the mode
+    // a new file gets.
+    if (!error && fileOsKeepOwnership(handle, exists ? existingPath.c_str() : "") != 0)
+        error = lastError(ERR_FILE_IN_USE);
     if (fileOsClose(handle) < 0 && !error)
         error = lastError(ERR_DISK_FULL);
     // The backup is a copy: the old file keeps its name until the new one
     // takes it over in one step.
     if (!error && exists && !optionSet[26])
         error = copyToBackup(existingPath);
-    // The replaced program keeps who may read it.
-    if (!error && exists && osKeepFileOwnership(existingPath.c_str(), temporary.c_str()) != 0)
-        error = lastError(ERR_FILE_IN_USE);
     if (!error && fileOsRename(temporary.c_str(), targetPath.c_str(), 1) < 0)
         error = lastError(ERR_FILE_IN_USE);
     if (error) {

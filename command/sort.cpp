@@ -930,8 +930,14 @@ int openOutput(SortState& s, int recordLength)
     if (qkSameFile(s.inputName, s.outputName))
         return ERR_FILE_IN_USE;
     OpenFileRequest request{};
-    if (s.replace)
-        startReplacement(s.outputName, s.replacement);
+    if (s.replace) {
+        if (int error = startReplacement(s.outputName, s.replacement))
+            return error;
+        if (strlen(s.replacement) >= sizeof request.name) {
+            s.replacement[0] = 0;
+            return ERR_NAME_TOO_LONG;
+        }
+    }
     copyTextBounded(request.name, s.replace ? s.replacement : s.outputName, sizeof request.name);
     // An existing output keeps its record length; a new one gets the least
     // the output type needs.

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "core/logger.h"
+#include "core/platform/platform.h"
 
 namespace {
 
@@ -208,9 +209,13 @@ void setAllocatorErrorCallback(ZvAllocatorErrorCallback callback)
 
 void writeLeakReport()
 {
-    FILE* f = fopen("zv-electric-fence-leaks.txt", "we");
-    if (!f)
+    int fd = osOpenFile("zv-electric-fence-leaks.txt", OS_ACCESS_WRITE, OFW_REPLACE);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+    if (!f) {
+        if (fd >= 0)
+            osCloseFile(fd);
         return;
+    }
     std::lock_guard<std::mutex> lock(allocatorMutex());
     fprintf(f, "%zu blocks never freed\n", liveCount);
     for (BlockHeader* h = liveBlocks; h; h = h->next)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/basic.h"
@@ -52,8 +53,21 @@ bool isRootedPath(const char* command)
     return command[0] == '/';
 }
 
-// The program's path when the folder holds it: the word itself, then with
-// ".exe" and ".bat"; empty when not found.
+// Whether the path is this user's own and no other user may write it: a
+// program there, or a folder holding one, is what the user put there.
+bool isOwnAndClosed(const std::string& path, bool folder)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && status.st_uid == geteuid() && !(status.st_mode & (S_IWGRP | S_IWOTH)) &&
+           (folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode));
+}
+
+// The program's path when the current folder holds it: the word itself,
+// then with ".exe" and ".bat"; empty when not found, and so left to the
+// search along PATH. A command word is taken from the folder only when the
+// folder and the program are the user's own and nobody else may write
+// either: in a folder another user may write, "date" or "vi" would be that
+// user's program run with this user's rights.
 std::string findProgramInFolder(const char* folder, const std::string& word)
 {
     if (word.empty() || word.find('/') != std::string::npos)
@@ -61,14 +75,14 @@ std::string findProgramInFolder(const char* folder, const std::string& word)
     std::string base = folder && *folder ? folder : ".";
     if (base.back() != '/')
         base += '/';
+    if (!isOwnAndClosed(base, true))
+        return std::string();
     static const char* const extensions[] = {"", ".exe", ".bat"};
     for (const char* extension : extensions) {
         std::string candidate = base + word + extension;
         if (candidate.size() >= 512)
             continue;
-        uint32_t attributes;
-        if (osGetFileAttributes(candidate.c_str(), &attributes) == 0 && !(attributes & OS_ATTRIBUTE_DIRECTORY) &&
-            access(candidate.c_str(), X_OK) == 0)
+        if (isOwnAndClosed(candidate, false) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return std::string();

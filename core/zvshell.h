@@ -49,8 +49,10 @@ int createCommandProcess(const char* folder, const char* command, int flags, int
 // as createCommandProcess does.
 int startCommandProcess(const char* folder, char* const* argv, int flags, int limit);
 // Runs a program with these words as its arguments, exactly, without the
-// command interpreter, as runSystemCommand runs a command (the first word
-// looked for in the current folder, then along PATH).
+// command interpreter, as runSystemCommand runs a command (a first word
+// without "/" is looked for along PATH, and in the current folder first
+// only when that folder and the program found there are the user's own and
+// no other user may write either).
 int runSystemCommandWords(const std::vector<std::string>& words, int flags);
 // Runs the command through the command interpreter as runSystemCommand
 // does, with the parameters as its positional parameters ("$1" the first):

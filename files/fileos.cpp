@@ -266,7 +266,7 @@ int fileOsOpen(const char* path, int access, int createMode)
         fileOsSetError(ERR_BAD_ACCESS);
         return -1;
     }
-    if (createMode < OFW_EXISTING || createMode > OFW_WORK) {
+    if (createMode < OFW_EXISTING || createMode > OFW_OWN) {
         fileOsSetError(ERR_BAD_CREATE_MODE);
         return -1;
     }
@@ -476,6 +476,25 @@ int fileOsIsLinked(int handle)
         int links = osFileLinkCount(record.file->fd);
         return links < 0 ? -1 : links > 0 ? 1 : 0;
     });
+}
+
+int fileOsKeepOwnershipOfFile(int handle, int oldHandle)
+{
+    HandleRecord* old = recordOf(oldHandle);
+    if (!old)
+        return -1;
+    int oldFd = old->file->fd;
+    return onOpenHandle(handle, [&](HandleRecord& record) { return osKeepOwnershipOfFile(record.file->fd, oldFd); });
+}
+
+int fileOsIsOwnFile(int handle)
+{
+    return onOpenHandle(handle, [](HandleRecord& record) { return osFileIsOwn(record.file->fd); });
+}
+
+int fileOsKeepOwnership(int handle, const char* oldPath)
+{
+    return onOpenHandle(handle, [&](HandleRecord& record) { return osKeepOwnershipOn(record.file->fd, oldPath); });
 }
 
 int fileOsTruncate(int handle)

@@ -66,6 +66,13 @@ int fileOsGetChangeMark(int handle, OsChangeMark* mark);
 // 1 when the open file still has its name (no process deleted it since it
 // was opened), 0 when not, -1 on failure.
 int fileOsIsLinked(int handle);
+// 1 when the open file is this user's own, 0 when another user's, -1.
+int fileOsIsOwnFile(int handle);
+// Gives the open file, written to be renamed over oldPath, the old file's
+// mode, group and owner as osKeepOwnershipOn does: 0, or -1.
+int fileOsKeepOwnership(int handle, const char* oldPath);
+// The same from the file open on oldHandle (the file the new one copies).
+int fileOsKeepOwnershipOfFile(int handle, int oldHandle);
 // Empties the file; the position becomes 0.
 int fileOsTruncate(int handle);
 // Cuts the file to length bytes (or extends it with zeros); the position stays.

@@ -79,7 +79,9 @@ int createSpoolFile(char* name, int* handle)
     char path[FCB_NAME_SIZE];
     if (qkNameToOsName(name, path, sizeof path) != 0)
         return lastError(ERR_FILE_NOT_FOUND);
-    int opened = fileOsOpen(path, OS_ACCESS_WRITE, OFW_NEW);
+    // Printed text is for the user and the spool command, which runs as the
+    // user: nobody else may read it while it waits in the spool folder.
+    int opened = fileOsOpen(path, OS_ACCESS_WRITE, OFW_WORK);
     if (opened < 0)
         return lastError(ERR_FILE_NOT_FOUND);
     *handle = opened;

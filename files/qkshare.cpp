@@ -507,8 +507,10 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
         int rc = qkFileShareSet(handle, type, &slot);
         return rc ? failClosing(handle, rc) : handle;
     }
+    // A file to be trusted is opened only as the user's own.
+    bool existing = createMode == OFW_EXISTING || createMode == OFW_OWN;
     if (createMode != OFW_TEMPORARY)
-        handle = qkOpen(name, osName, access, OFW_EXISTING);
+        handle = qkOpen(name, osName, access, createMode == OFW_OWN ? OFW_OWN : OFW_EXISTING);
     if (handle >= 0) {
         int disk = qkIsDiskFile(handle);
         uint64_t slot = 0;
@@ -521,7 +523,7 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
                 return failClosing(handle, rc);
         }
         if (disk && isPlaceholder(handle)) {
-            if (createMode == OFW_EXISTING) {
+            if (existing) {
                 failClosing(handle, ERR_FILE_NOT_FOUND);
                 if (!reserved)
                     qkDelete(name);
@@ -547,7 +549,7 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
         int rc = truncateExclusively(handle, type, &slot);
         return rc ? failClosing(handle, rc) : handle;
     }
-    if (createMode != OFW_TEMPORARY && (fileOsGetError() != ERR_FILE_NOT_FOUND || createMode == OFW_EXISTING))
+    if (createMode != OFW_TEMPORARY && (fileOsGetError() != ERR_FILE_NOT_FOUND || existing))
         return -1;
     // Made or opened without emptying it: a file that appeared meanwhile, or
     // the one a temporary open finds, may be open elsewhere, and is emptied

@@ -135,6 +135,15 @@ static int openServerFile(char* reason, size_t reasonSize)
         osExplainOpenFailure(server.osPath, reason, reasonSize);
         return -5;
     }
+    // The first user writes the file anew: a file of another user that is
+    // no server file (another size) is not the runtime's to overwrite.
+    int64_t size = fileOsLength(handle);
+    if (size != 0 && size != SERVER_FILE_SIZE && fileOsIsOwnFile(handle) != 1) {
+        fileOsClose(handle);
+        snprintf(reason, reasonSize, "%.400s is no server file (%lld bytes) and belongs to another user.",
+                 server.osPath, static_cast<long long>(size));
+        return -5;
+    }
     serverFileHandle = handle;
     return 0;
 }

@@ -235,6 +235,31 @@ bool pollDebugger()
     return debugLink >= 0;
 }
 
+// Whether the other end of a new link may drive this session: a socket of
+// this machine must be owned by the session's user (or root), since any
+// local user can reach a loopback port. A peer on another machine, reached
+// through an address the user named, cannot be checked this way and is
+// taken. A refused peer is logged with its user and the socket closed.
+static bool peerMayLink(int socket, const char* how)
+{
+    uint32_t uid = 0;
+    int found = osSocketPeerOwner(socket, &uid);
+    if (found == 1 && osIsSessionUser(uid))
+        return true;
+    if (found == 0 && !osSocketPeerIsLoopback(socket))
+        return true;
+    uint32_t peer = 0;
+    char text[16] = "?";
+    if (socketPeerAddress(socket, &peer) == 0)
+        socketAddressText(peer, text, sizeof(text));
+    if (found == 1)
+        logMessage(0, "Debugger %s %s refused: it runs as user %u, not as this session's user.", how, text, uid);
+    else
+        logMessage(0, "Debugger %s %s refused: its user cannot be read from the system's socket table.", how, text);
+    closeSocket(socket);
+    return false;
+}
+
 int connectDebugger(const char* address)
 {
     if (debugLink >= 0)
@@ -246,6 +271,8 @@ int connectDebugger(const char* address)
         return ERR_DEBUGGER_ADDRESS;
     int socket = connectSocket(host, port);
     if (socket < 0)
+        return ERR_DEBUGGER_CONNECT;
+    if (!peerMayLink(socket, "listening at"))
         return ERR_DEBUGGER_CONNECT;
     startLink(socket);
     return 0;
@@ -298,6 +325,10 @@ int listenForDebugger(const char* where)
             result = ERR_DEBUGGER_ACCEPT;
             break;
         }
+        // Another user's connection ends at once; the port waits on for the
+        // session's own debugger.
+        if (!peerMayLink(socket, "connection from"))
+            continue;
         uint32_t peer = 0;
         char text[16] = "?";
         if (socketPeerAddress(socket, &peer) == 0)

@@ -174,36 +174,54 @@ static int writableTwin(int fd, const char* path)
 
 int osOpenFile(const char* path, int access, int createMode)
 {
-    int flags = O_CLOEXEC;
-    flags |= access == OS_ACCESS_READ ? O_RDONLY : access == OS_ACCESS_WRITE ? O_WRONLY : O_RDWR;
+    // A mode that empties the file must be able to write it.
+    bool empties = createMode == OFW_REPLACE || createMode == OFW_TEMPORARY || createMode == OFW_TRUNCATE;
+    if (access == OS_ACCESS_READ && empties)
+        access = OS_ACCESS_READ_WRITE;
+    int fd = -1;
+    bool made = false;
     switch (createMode) {
-    case OFW_EXISTING: break;
-    case OFW_NEW: flags |= O_CREAT | O_EXCL; break;
-    case OFW_REPLACE: flags |= O_CREAT | O_TRUNC; break;
-    case OFW_USE: flags |= O_CREAT; break;
-    case OFW_TRUNCATE: flags |= O_TRUNC; break;
-    case OFW_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
-    case OFW_WORK: flags |= O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case OFW_EXISTING:
+        // What is only read may be reached through any link; what is
+        // written only through the user's own.
+        fd = access == OS_ACCESS_READ ? open(path, O_RDONLY | O_CLOEXEC) : osOpenExisting(path, access, 0);
+        if (fd < 0 && access == OS_ACCESS_READ)
+            failWithErrno();
+        break;
+    case OFW_NEW: fd = osCreateNew(path, access, 0666); break;
+    case OFW_REPLACE:
+    case OFW_TEMPORARY:
+    case OFW_USE: fd = osCreateOrOpen(path, access, 0666, 0, &made); break;
+    case OFW_TRUNCATE: fd = osOpenExisting(path, access, 0); break;
+    case OFW_WORK:
+        fd = osCreateNew(path, access, 0600);
+        // A work file an earlier run of this user left behind goes; another
+        // user's file or a link of that name stays, and the open fails.
+        if (fd < 0 && errno == EEXIST && osRemoveOwnLeftover(path))
+            fd = osCreateNew(path, access, 0600);
+        break;
+    case OFW_OWN:
+        fd = osOpenExisting(path, access, OS_CHECK_REGULAR | OS_CHECK_ONE_LINK | OS_CHECK_OWN);
+        break;
     default:
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return -1;
     }
-    if (access == OS_ACCESS_READ && (flags & O_TRUNC))
-        flags = (flags & ~O_RDONLY) | O_RDWR;
-    int fd = open(path, flags, createMode == OFW_WORK ? 0600 : 0666);
-    // A work file an earlier run of this user left behind goes; another
-    // user's file or a link of that name stays, and the open fails.
-    if (fd < 0 && errno == EEXIST && createMode == OFW_WORK && osIsOwnPlainFile(path) && unlink(path) == 0)
-        fd = open(path, flags, 0600);
     if (fd < 0)
-        return failWithErrno();
+        return -1;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         osSetLastError(OS_ERROR_ACCESS_DENIED);
         return -1;
     }
-    if ((flags & O_ACCMODE) == O_RDONLY)
+    if (empties && !made && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+        int reason = errno;
+        close(fd);
+        errno = reason;
+        return failWithErrno();
+    }
+    if (access == OS_ACCESS_READ)
         fd = writableTwin(fd, path);
     return fd;
 }
@@ -247,25 +265,6 @@ bool osFindOwnFile(const char* folder, const char* prefix, size_t length, const 
     }
     closedir(listing);
     return found;
-}
-
-int osKeepFileOwnership(const char* oldPath, const char* newPath)
-{
-    struct stat old;
-    if (stat(oldPath, &old) != 0)
-        return errno == ENOENT ? 0 : failWithErrno();
-    // The owner only root may give; the group any member of it may. A group
-    // the writer is no member of cannot be kept: the mode then loses the
-    // group's bits rather than hand them to the writer's group.
-    mode_t mode = old.st_mode & 07777;
-    if (chown(newPath, geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0) {
-        struct stat made;
-        if (stat(newPath, &made) != 0)
-            return failWithErrno();
-        if (made.st_gid != old.st_gid)
-            mode &= ~static_cast<mode_t>(070);
-    }
-    return chmod(newPath, mode) == 0 ? 0 : failWithErrno();
 }
 
 int osCloseFile(int fd)
@@ -943,6 +942,10 @@ void osExplainOpenFailure(const char* path, char* text, size_t size)
         snprintf(text, size, "The folder %s: %s.", folder.c_str(), strerror(errno));
     } else if (!S_ISDIR(st.st_mode)) {
         snprintf(text, size, "%s is not a folder.", folder.c_str());
+    } else if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid() && st.st_uid != 0) {
+        snprintf(text, size, "%s is a link another user made: it is not followed.", path);
+    } else if (lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_uid != geteuid()) {
+        snprintf(text, size, "%s is another user's file with more than one name: it is not written.", path);
     } else if (access(path, F_OK) == 0) {
         if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
             snprintf(text, size, "%s is a folder.", path);

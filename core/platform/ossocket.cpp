@@ -2,7 +2,9 @@
 // runtime's callers test.
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -166,6 +168,82 @@ int osSocketLocalPort(int socket)
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
         return failFromErrno();
     return ntohs(a.sin_port);
+}
+
+// The system's socket tables list each TCP socket on a line: its local and
+// remote address as hexadecimal ("0100007F:1F90": the address's four bytes
+// as the machine stores a word, then the port), ..., the owner's uid as the
+// eighth field. An IPv6 table writes an address as four such words; an IPv4
+// peer there is "::ffff:a.b.c.d", its last word the IPv4 address.
+static bool findSocketOwner(const char* table, bool wide, const char* local, const char* remote, uint32_t* uid)
+{
+    FILE* file = fopen(table, "re");
+    if (!file)
+        return false;
+    char line[512];
+    bool found = false;
+    // The header line names the columns.
+    if (!fgets(line, sizeof line, file)) {
+        fclose(file);
+        return false;
+    }
+    while (!found && fgets(line, sizeof line, file)) {
+        char own[64], peer[64];
+        unsigned state = 0, owner = 0;
+        if (sscanf(line, " %*[0-9]: %63s %63s %x %*s %*s %*s %u", own, peer, &state, &owner) != 4)
+            continue;
+        const char* ownPart = own;
+        const char* peerPart = peer;
+        if (wide) {
+            // Only an IPv4 peer seen through an IPv6 socket can be ours.
+            if (strlen(own) != 37 || strlen(peer) != 37 || strncmp(own, "0000000000000000FFFF0000", 24) != 0 ||
+                strncmp(peer, "0000000000000000FFFF0000", 24) != 0)
+                continue;
+            ownPart = own + 24;
+            peerPart = peer + 24;
+        }
+        if (strcasecmp(ownPart, local) == 0 && strcasecmp(peerPart, remote) == 0) {
+            *uid = owner;
+            found = true;
+        }
+    }
+    fclose(file);
+    return found;
+}
+
+static void endpointText(const sockaddr_in& a, char* text, size_t size)
+{
+    snprintf(text, size, "%08X:%04X", a.sin_addr.s_addr, ntohs(a.sin_port));
+}
+
+int osSocketPeerOwner(int socket, uint32_t* uid)
+{
+    sockaddr_in mine, peer;
+    socklen_t length = sizeof mine;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&mine), &length) != 0)
+        return failFromErrno();
+    length = sizeof peer;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return failFromErrno();
+    // The peer's socket has our ends the other way round.
+    char local[32], remote[32];
+    endpointText(peer, local, sizeof local);
+    endpointText(mine, remote, sizeof remote);
+    if (findSocketOwner("/proc/net/tcp", false, local, remote, uid) ||
+        findSocketOwner("/proc/net/tcp6", true, local, remote, uid))
+        return 1;
+    return 0;
+}
+
+bool osIsSessionUser(uint32_t uid) { return uid == geteuid() || uid == 0; }
+
+bool osSocketPeerIsLoopback(int socket)
+{
+    sockaddr_in peer;
+    socklen_t length = sizeof peer;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    return (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
 }
 
 void osSocketClose(int socket)

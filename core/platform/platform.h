@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // ---- error codes -------------------------------------------------------
@@ -91,10 +92,16 @@ enum {
     OFW_TEMPORARY = 5,   // as OFW_REPLACE, for a work file
     OFW_WORK = 6,        // a work file in a folder others may write: made new, never
                          // over an existing file or through a link, mode 0600
+    OFW_OWN = 7,         // an existing file to be trusted (read back as the user's
+                         // own text): a regular file of this user, one name, reached
+                         // through no other user's link
 };
 enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
 
-// Returns a descriptor (opened close-on-exec) or -1. Other processes may open
+// Returns a descriptor (opened close-on-exec) or -1. A file is made as
+// osCreateNew makes it (never through a link, never over a name that
+// appeared meanwhile); an existing file opened to be written is opened as
+// osOpenExisting opens it. Other processes may open
 // the same file at the same time. A file opened only for reading is still
 // opened for writing when the user may write it, so that its byte ranges take
 // exclusive locks as on the original platform; the caller refuses writes
@@ -439,6 +446,16 @@ int osSocketSetNonBlocking(int socket);
 int osSocketPeer(int socket, uint32_t* address);
 // The local port a socket is bound to.
 int osSocketLocalPort(int socket);
+// The user that owns the other end of a connected socket, when that end is
+// a socket of this machine: read from the system's socket tables by the
+// connection's two addresses and ports. 1 with uid, 0 when no socket of
+// this machine is that end (a peer on another machine), -1 on failure.
+int osSocketPeerOwner(int socket, uint32_t* uid);
+// Whether the peer's address is a loopback address (127.x.x.x).
+bool osSocketPeerIsLoopback(int socket);
+// Whether a process of that user acts with this session's rights: this
+// user, or the system's (root).
+bool osIsSessionUser(uint32_t uid);
 void osSocketClose(int socket);
 // Waits until one of the sockets is readable (or writable with forWrite);
 // timeoutMicros < 0 waits without limit. The count of ready sockets, 0 on a
@@ -482,13 +499,61 @@ bool osIsRegularFile(const char* path);
 // True when the path names, itself and not through a link, a regular file
 // of this user with one link.
 bool osIsOwnPlainFile(const char* path);
-// Gives the file newPath, written to be renamed over oldPath, the old file's
-// permission bits and group, and its owner where this process may set it.
-// 0 (also when there is no old file), or -1 with the last error.
-int osKeepFileOwnership(const char* oldPath, const char* newPath);
 // Creates a new file for writing, exclusively (an existing file or a link
 // of that name fails), mode 0600, close-on-exec: its descriptor, or -1.
 int osCreatePrivateFile(const char* path);
+
+// ---- making and rewriting files by name (ossafefile.cpp) -------------------
+// Every file the runtime makes or rewrites by name goes through these, so
+// that a name another user planted in a folder both may write (a link to a
+// file this user must not touch, a file of that user's own, a second name
+// of someone else's file) never turns this user's write into theirs.
+//
+// Rules an existing file meets on its descriptor (osOpenExisting):
+enum : unsigned {
+    OS_CHECK_REGULAR = 1,    // a regular file (else any kind but a folder)
+    OS_CHECK_ONE_LINK = 2,   // a regular file with one name
+    OS_CHECK_OWN = 4,        // a regular file of this user's own
+    OS_CHECK_WRITE = 8,      // no second name of another user's file (always
+                             // checked when the open is for writing)
+};
+// Opens an existing file, close-on-exec. The last part of the name is
+// followed when it is a link only when that link is this user's own or
+// root's (up to 8 links in a chain); any other link fails with
+// OS_ERROR_ACCESS_DENIED. The file opened is then checked on its
+// descriptor against the rules; a folder never passes. The descriptor, or
+// -1 with the last error (OS_ERROR_ACCESS_DENIED for a refusal).
+int osOpenExisting(const char* path, int access, unsigned rules);
+// Makes a new file, exclusively and never through a link (O_CREAT | O_EXCL
+// | O_NOFOLLOW), with the mode given (under the umask), close-on-exec. The
+// descriptor, or -1 with the last error and errno (EEXIST when the name is
+// taken).
+int osCreateNew(const char* path, int access, int mode);
+// Makes the file new as osCreateNew does, or when the name is taken opens
+// what holds it as osOpenExisting does with the rules. made says which.
+int osCreateOrOpen(const char* path, int access, int mode, unsigned rules, bool* made);
+// The name of a file to be written beside target and renamed over it:
+// target, tag, the process id, "-" and 16 random hexadecimal digits, so
+// nobody can plant it beforehand. false when it does not fit.
+bool osSiblingName(const char* target, const char* tag, char* out, size_t size);
+// Gives the open file fd, written to be renamed over oldPath, the old file's
+// permission bits and group, and its owner where this process may set it;
+// all on the descriptor. The old file is looked at as osOpenExisting would
+// open it: with none there, or only another user's link, fd gets the mode a
+// new file gets under the umask. 0, or -1 with the last error.
+int osKeepOwnershipOn(int fd, const char* oldPath);
+// The same from a file open on oldFd: a copy of a file gets the mode and
+// owner of the very file it copies.
+int osKeepOwnershipOfFile(int fd, int oldFd);
+// Deletes the name when it holds a regular file of this user's own with one
+// name and no link: a leftover of an earlier run. true when deleted.
+bool osRemoveOwnLeftover(const char* path);
+// 1 when the open file is this user's own, 0 when another user's, -1 on failure.
+int osFileIsOwn(int fd);
+// Deletes the files osSiblingName named for target and tag in target's
+// folder whose process has ended, where each is a leftover of this user's
+// own as osRemoveOwnLeftover judges it.
+void osRemoveStaleSiblings(const char* target, const char* tag);
 // Fills out with 2 * bytes lower-case hexadecimal digits and a NUL from the
 // system's random source; safe inside a signal handler.
 void osRandomHex(char* out, int bytes);

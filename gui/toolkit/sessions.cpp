@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "core/basic.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 
 std::string sessionStorePath()
@@ -25,7 +26,7 @@ public:
     StoreLock()
     {
         std::string name = sessionStorePath() + ".lock";
-        fd = open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        fd = osCreateOrOpen(name.c_str(), OS_ACCESS_READ_WRITE, 0600, OS_CHECK_REGULAR | OS_CHECK_OWN, nullptr);
         if (fd >= 0)
             flock(fd, LOCK_EX);
     }

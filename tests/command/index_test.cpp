@@ -156,7 +156,7 @@ TEST_F(IndexTest, ReplaceKeepsTheOldIndexUntilTheNewOneIsComplete)
     EXPECT_NE(index("R.DAT R.IDX 1 10 BTREE"), 0);
     EXPECT_NE(index("MISSING.DAT R.IDX 1 10 REPLACE BTREE"), 0);
     EXPECT_EQ(readIndex("R.DAT", "R.IDX"), expected);
-    EXPECT_FALSE(fileExists(dir.file("r.idx.new")));
+    EXPECT_TRUE(namesStartingWith(dir.path(), "r.idx.new").empty());
     EXPECT_TRUE(fileExists(dir.file("r.idx")));
 }
 
@@ -280,7 +280,7 @@ TEST_F(IndexTest, TemporaryKeyFileReplaces)
     // As with REPLACE, a build that fails leaves the old key file.
     EXPECT_NE(index("MISSING.DAT M.IDX 1 10 BTREE -M"), 0);
     EXPECT_EQ(readIndex("M.DAT", "M.IDX"), expected);
-    EXPECT_FALSE(fileExists(dir.file("m.idx.new")));
+    EXPECT_TRUE(namesStartingWith(dir.path(), "m.idx.new").empty());
 }
 
 TEST_F(IndexTest, CommandTextIsCheckedWhole)

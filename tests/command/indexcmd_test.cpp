@@ -86,7 +86,7 @@ TEST_F(IndexCommand, AttentionLeavesTheOldIndexUsable)
     type("INDEX A.DAT A.IDX 1 10 REPLACE\n");
     EXPECT_EQ(lastErrorShown, ERR_INDEX_INTERRUPTED);
     EXPECT_EQ(readFile(file("a.idx")), before);
-    EXPECT_FALSE(fileExists(file("a.idx.new")));
+    EXPECT_TRUE(namesStartingWith(".", "a.idx.new").empty());
     // Read through the old index: every record once, in key order.
     std::string text = "NAME=A.DAT,KFNAME=A.IDX";
     std::vector<uint8_t> counted(2 + text.size());
@@ -158,16 +158,20 @@ TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
         std::string now = readIndex("k.idx");
         EXPECT_TRUE(now == before || now == after) << n;
     }
-    ASSERT_TRUE(fileExists(file("k.idx.new")));
+    ASSERT_FALSE(namesStartingWith(".", "k.idx.new").empty());
     mainActionCode = MAIN_COMMAND;
     type("INDEX K.DAT K.IDX 1 10 REPLACE\n");
     EXPECT_EQ(readIndex("k.idx"), after);
-    EXPECT_FALSE(fileExists(file("k.idx.new")));
-    writeFile(file("k2.idx.new"), "left by a killed run");
+    EXPECT_TRUE(namesStartingWith(".", "k.idx.new").empty());
+    // Only a leftover of a run that has ended, and of this user's own, goes.
+    writeFile(file("k2.idx.new9999999-0123456789abcdef"), "left by a killed run");
+    writeFile(file("k2.idx.new1-0123456789abcdef"), "of a run still going");
+    symlink("k2.idx.new1-0123456789abcdef", file("k2.idx.new9999998-0123456789abcdef").c_str());
     mainActionCode = MAIN_COMMAND;
-    type("INDEX K.DAT K2.IDX 1 10\n");
+    type("INDEX K.DAT K2.IDX 1 10 REPLACE\n");
     EXPECT_TRUE(fileExists(file("k2.idx")));
-    EXPECT_FALSE(fileExists(file("k2.idx.new")));
+    EXPECT_EQ(namesStartingWith(".", "k2.idx.new").size(), 2u);
+    EXPECT_FALSE(fileExists(file("k2.idx.new9999999-0123456789abcdef")));
 }
 
 // Messages on: the window is cleared before the message. With -N nothing is

@@ -226,7 +226,7 @@ TEST_F(ProgramCommands, AKilledReplaceLeavesTheOldOrTheNewFile)
         }
     }
     // A run killed after its temporary file was made left it behind.
-    std::string stale = file("P.zv.tmp999999");
+    std::string stale = file("P.zv.tmp9999999-0123456789abcdef");
     writeFile(stale, "half a program");
     optionSet[26] = 1;
     ASSERT_EQ(command(CMD_REPLACE, "P"), 0);

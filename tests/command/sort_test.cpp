@@ -844,12 +844,12 @@ TEST_F(Sort, AKilledReplaceLeavesTheEarlierOutputWhole)
         ASSERT_LT(n, 200);
     }
     EXPECT_GE(killedInside, 3);   // kills fell among the output's writes
-    EXPECT_EQ(qkshareFileExists(expanded("OUT.DAT.NEW").c_str()), 0);
+    EXPECT_TRUE(namesStartingWith(".", "out.dat.new").empty());
     // A killed SORT's output beside the earlier one is removed by the next.
-    write("out.dat.new", "half an output");
+    write("out.dat.new9999999-0123456789abcdef", "half an output");
     ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,6,N,D\r\n"), 0);
     EXPECT_EQ(records("out.dat"), earlier);
-    EXPECT_EQ(qkshareFileExists(expanded("OUT.DAT.NEW").c_str()), 0);
+    EXPECT_TRUE(namesStartingWith(".", "out.dat.new").empty());
 }
 
 }  // namespace

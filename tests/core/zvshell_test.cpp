@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config.h"
 #include "core/errors.h"
@@ -85,6 +86,60 @@ TEST(SystemCommand, WithoutInterpreterTheWordsAreSplit)
     // Through the interpreter the first word is looked up in the folder too.
     EXPECT_EQ(runCommandInFolder(dir.path().c_str(), "args three", 0, -1), 0);
     EXPECT_EQ(readFile(dir.file("args.txt")), "[three]\n");
+}
+
+// A command word without "/" is taken from the folder only when the folder
+// and the program are the user's own and no other user may write either;
+// otherwise it is looked for along PATH alone, where this one is not.
+TEST(SystemCommand, TheFolderIsSearchedOnlyWhenItAndTheProgramAreClosedToOthers)
+{
+    ShellHooks hooks;
+    const struct {
+        const char* row;
+        mode_t folderMode;
+        mode_t programMode;
+        bool otherUsersFolder;
+        bool otherUsersProgram;
+        bool found;
+    } rows[] = {
+        {"own folder and program", 0700, 0755, false, false, true},
+        {"own folder others may write", 0777, 0755, false, false, false},
+        {"own folder the group may write", 0775, 0755, false, false, false},
+        {"sticky folder others may write", 01777, 0755, false, false, false},
+        {"program the group may write", 0755, 0775, false, false, false},
+        {"program others may write", 0755, 0757, false, false, false},
+        {"another user's folder", 0755, 0755, true, false, false},
+        {"another user's program", 0755, 0755, false, true, false},
+    };
+    for (const auto& r : rows) {
+        if ((r.otherUsersFolder || r.otherUsersProgram) && geteuid() != 0)
+            continue;   // one user only: nobody else to own them
+        SCOPED_TRACE(r.row);
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        std::string folder = dir.file("work");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::string marker = dir.file("ran.txt");
+        writeScript(folder + "/zvlookupcmd", "echo ran > '" + marker + "'\n");
+        chmod((folder + "/zvlookupcmd").c_str(), r.programMode);
+        if (r.otherUsersProgram) {
+            ASSERT_EQ(chown((folder + "/zvlookupcmd").c_str(), 65534, 65534), 0);
+        }
+        chmod(folder.c_str(), r.folderMode);
+        if (r.otherUsersFolder) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
+        for (int flags : {0, static_cast<int>(SYSCMD_NO_SHELL)}) {
+            unlink(marker.c_str());
+            int result = runCommandInFolder(folder.c_str(), "zvlookupcmd", flags, -1);
+            EXPECT_EQ(fileExists(marker), r.found) << flags;
+            EXPECT_EQ(result == 0, r.found || flags == 0) << flags;
+        }
+        // Named with a "/", the program is that file wherever it lies.
+        unlink(marker.c_str());
+        EXPECT_EQ(runCommandInFolder(folder.c_str(), "./zvlookupcmd", SYSCMD_NO_SHELL, -1) == 0,
+                  (r.programMode & 0111) != 0);
+    }
 }
 
 TEST(SystemCommand, ComspecIsTheInterpreter)

@@ -337,3 +337,79 @@ TEST(DebuggerLink, AFrameNotWholeInFiveSecondsEndsTheLink)
     EXPECT_NE(r.standardError.find("Debugger link ended: a frame not whole within 5 seconds."), std::string::npos)
         << r.standardError;
 }
+
+namespace {
+
+// A peer of another local user (uid 65534 through setpriv), written in
+// Python so that it needs no file of the session's user.
+bool runAsOtherUser(const std::string& python)
+{
+    std::string command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '" +
+                          python + "'";
+    ProcessResult r = runProcess({"/bin/sh", "-c", command}, "/", "", 120);
+    return r.exitCode == 0;
+}
+
+}  // namespace
+
+// Any local user can reach the loopback port: another user's connection is
+// closed at once, unread, and logged at level 0 with its uid, and the port
+// waits on for the session's own debugger.
+TEST(DebuggerLink, ListenRefusesAPeerOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "one user only: no peer of another user";
+    TempDir dir;
+    int port = TestDebugger::freePort();
+    BackgroundRun run(dir, {"DEBUG", "LISTEN", std::to_string(port)});
+    ASSERT_EQ(awaitListening(port), "0100007F");
+    // The other user's peer sends a command and finds the connection ended.
+    EXPECT_TRUE(runAsOtherUser("import socket,struct,sys\n"
+                               "s=socket.create_connection((\"127.0.0.1\"," + std::to_string(port) + "))\n"
+                               "s.sendall(struct.pack(\">ii\",16,2)+b\"SYSTEM 9\")\n"
+                               "s.settimeout(60)\n"
+                               "sys.exit(0 if s.recv(100)==b\"\" else 1)\n"));
+    TestDebugger debugger;
+    ASSERT_TRUE(debugger.connect(port, WAIT_MS));
+    ASSERT_EQ(codesOf(debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS)), std::vector<int32_t>{ENTER_INPUT_MODE});
+    debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 5");
+    ProcessResult r = run.finish();
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger connection from 127.0.0.1 refused: it runs as user 65534, not as this "
+                                   "session's user."),
+              std::string::npos)
+        << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger connected from 127.0.0.1."), std::string::npos) << r.standardError;
+}
+
+// DEBUG CONNECT reaching a port another user listens on (first on the
+// debugger's port) ends that connection at once with 424.
+TEST(DebuggerLink, ConnectRefusesAListenerOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "one user only: no listener of another user";
+    TempDir dir;
+    int port = TestDebugger::freePort();
+    bool listenerSawNothing = false;
+    std::thread listener([&] {
+        listenerSawNothing = runAsOtherUser("import socket,sys\n"
+                                            "l=socket.socket()\n"
+                                            "l.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                            "l.bind((\"127.0.0.1\"," + std::to_string(port) + "))\n"
+                                            "l.listen(1)\n"
+                                            "l.settimeout(100)\n"
+                                            "c,a=l.accept()\n"
+                                            "c.settimeout(60)\n"
+                                            "sys.exit(0 if c.recv(100)==b\"\" else 1)\n");
+    });
+    ASSERT_EQ(awaitListening(port), "0100007F");
+    BackgroundRun run(dir, {}, "DEBUG CONNECT 127.0.0.1:" + std::to_string(port) + "\nSYSTEM 5\n");
+    ProcessResult r = run.finish();
+    listener.join();
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_TRUE(listenerSawNothing);
+    EXPECT_NE(r.standardError.find("Command error 424"), std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger listening at 127.0.0.1 refused: it runs as user 65534"),
+              std::string::npos)
+        << r.standardError;
+}

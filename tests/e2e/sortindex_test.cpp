@@ -214,7 +214,7 @@ TEST(UtilityFromProgram, AnOutputThatIsItsOwnInputIsRefused)
                             "S C:\\cust2.dat ERR 4148", "S ALIAS.DAT ERR 4148", "S SORTED.DAT DONE"})
         expected += std::string(row) + "\r\n  BERTPISA\r\n  ANNAOSLO\r\n";
     EXPECT_EQ(out, expected);
-    EXPECT_FALSE(fileExists(dir.file("cust2.dat.new")));
+    EXPECT_TRUE(namesStartingWith(dir.path(), "cust2.dat.new").empty());
     EXPECT_TRUE(fileExists(dir.file("sorted.dat")));
 }
 

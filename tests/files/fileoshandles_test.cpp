@@ -93,7 +93,7 @@ TEST(FileOsHandles, AccessAndCreateModes)
     std::string name = dir.file("f");
     EXPECT_EQ(fileOsOpen(name.c_str(), 3, OFW_REPLACE), -1);
     EXPECT_EQ(fileOsGetError(), 9201);
-    EXPECT_EQ(fileOsOpen(name.c_str(), 1, OFW_WORK + 1), -1);
+    EXPECT_EQ(fileOsOpen(name.c_str(), 1, OFW_OWN + 1), -1);
     EXPECT_EQ(fileOsGetError(), 9203);
     EXPECT_EQ(fileOsOpen(name.c_str(), 1, OFW_EXISTING), -1);
     EXPECT_EQ(fileOsGetError(), 4152);

@@ -37,6 +37,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
+// The names in the folder that begin with prefix (the files written beside
+// a file under a name of their own carry the file's name and a suffix).
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 // True when an open of another process, or another open of this one, holds a
 // byte of the range: asked from outside, through a descriptor of its own
 // (F_OFD_GETLK).
