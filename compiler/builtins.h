@@ -14,8 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Codes of the numeric functions (token 34).
-enum : int {
+// Codes of the numeric functions (token 34). The interpreter's dispatch
+// switches over this type with a case for each code: a code without its
+// case fails the build.
+enum NumericFunctionCode : int {
     NF_CODE = 0, NF_ERR = 1, NF_LINE = 2, NF_CNT = 4, NF_CMDKEY = 5, NF_FILENUM = 6, NF_PROCLVL = 7,
     NF_CURROW = 8, NF_CURCOL = 9, NF_INF = 10, NF_PI = 11, NF_CURFLD = 12, NF_FKEY = 13, NF_BELL = 14,
     NF_NEWPAGE = 15, NF_PROCIN = 16, NF_SHIFT = 17, NF_RND = 18, NF_MENU = 19, NF_TIMER = 20, NF_NXTFLD = 21,
@@ -31,8 +33,9 @@ enum : int {
 };
 
 // Codes of the string functions (token 33). BELL and NEWPAGE standing alone
-// run as string codes 14 and 15; 100 is the substring NAME$(M:N).
-enum : int {
+// run as string codes 14 and 15; 100 is the substring NAME$(M:N). As the
+// numeric codes, each has its case in the interpreter's dispatch.
+enum StringFunctionCode : int {
     SF_KSTAT = 0, SF_WSID = 1, SF_VARIABLE = 3, SF_PROGRAM = 4, SF_SESSION = 5, SF_QKVERSION = 6,
     SF_QKPLATFORM = 7, SF_BELL = 14, SF_NEWPAGE = 15, SF_PIC = 16, SF_DATE = 17, SF_TIME = 18, SF_MENU = 19,
     SF_LOGIN_NAME = 20, SF_SYSERR = 21,

@@ -461,9 +461,15 @@ static int dllFunction(int kind, const Arguments& a, double* x)
 }
 
 // 0 with the result in *x, or an error number.
+// Every numeric and string function code has its case below: a code
+// without one fails the build, as a row of the function table would answer
+// 302 at run time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+
 static int numericValue(int code, const Arguments& a, double* x)
 {
-    switch (code) {
+    switch (static_cast<NumericFunctionCode>(code)) {
     case NF_CODE: *x = exitCode; return 0;
     case NF_ERR: *x = t.curpcb ? t.curpcb->onTable[ON_ERR_SLOT] : 0; return 0;
     case NF_LINE: *x = lineOfLastError(); return 0;
@@ -546,9 +552,8 @@ static int numericValue(int code, const Arguments& a, double* x)
         int32_t m = a.count > 1 ? roundArgument(a.number(1)) : 0;
         return fileFunction(code, n, m, a.count > 1, x);
     }
-    default:
-        return ERR_NO_EVALUATION;
     }
+    return ERR_NO_EVALUATION;
 }
 
 int numericFunction(int function, int count)
@@ -670,7 +675,7 @@ static int helpFunction(const Arguments& a)
 // 0 or an error number.
 static int stringValue(int code, const Arguments& a)
 {
-    switch (code) {
+    switch (static_cast<StringFunctionCode>(code)) {
     case SF_WSID:
         return pushString([](char* out, int32_t room) { return wsidText(currentWsid(), out, room); });
     case SF_SESSION:
@@ -794,10 +799,11 @@ static int stringValue(int code, const Arguments& a)
         return pushString([&](char* out, int32_t room) {
             return fileNameFunction(code, a.bytes(0), a.length(0), out, room);
         });
-    default:
-        return ERR_NO_EVALUATION;
     }
+    return ERR_NO_EVALUATION;
 }
+
+#pragma GCC diagnostic pop
 
 int stringFunction(int function, int count)
 {
