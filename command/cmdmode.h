@@ -104,6 +104,9 @@ struct InterruptedRun {
     int32_t caret = -1;
 };
 InterruptedRun* getInterruptedRun();
+// The place the newest interrupted run goes on at GO: its line index and
+// clause offset. False when no run is interrupted.
+bool interruptedRunPlace(int16_t* line, int16_t* clause);
 void setInterruptedRun(InterruptedRun* run);
 void freeInterruptedRuns();
 void dropInterruptedRuns();

@@ -138,6 +138,15 @@ Step failed(int error, const char* failedText = nullptr)
 // The text of the immediate statement that runs: its line is released
 // when the run starts, and the log names the text when the statement fails.
 std::string immediateText;
+// The step flag of the run an immediate statement interrupted, given back
+// when the statement ends.
+uint8_t attentionBeforeImmediate = 0;
+// The note of the stop the interrupted run took, given back likewise.
+struct {
+    uint8_t stopped;
+    StopPosition at;
+    bool kept;
+} stopBeforeImmediate = {};
 
 int restoreStatus = 0;
 
@@ -249,7 +258,14 @@ Step enterAfterRun()
                        program->lineptr[program->currentLine].lineNumber() == 0;
     if (atImmediate && status != RUNSTAT_EXEC && removeImmediateLine()) {
         // The immediate statement ended or failed: a run it interrupted
-        // takes its status back, and waits for GO.
+        // takes its status and step flag back, and waits for GO.
+        runFlags |= attentionBeforeImmediate;
+        attentionBeforeImmediate = 0;
+        if (stopBeforeImmediate.kept) {
+            justStopped = stopBeforeImmediate.stopped;
+            justStoppedAt = stopBeforeImmediate.at;
+            stopBeforeImmediate.kept = false;
+        }
         int error = status == RUNSTAT_ERROR ? program->onTable[ON_ERR_SLOT] : 0;
         restoreStatus = RUNSTAT_READY;
         if (InterruptedRun* run = getInterruptedRun()) {
@@ -445,6 +461,13 @@ Step runImmediate(int lineIndex)
         consoleScrollUp();
     program->currentLine = static_cast<int16_t>(lineIndex);
     program->currentClause = 0;
+    // The statement runs whole: the step flag a stopped run keeps for the
+    // next Enter would stop it at the first line of a function it calls.
+    attentionBeforeImmediate = runFlags & RUN_ATTENTION;
+    runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
+    // A function it calls passes line starts, which forget the stop just
+    // taken: GO would stop at the same break again.
+    stopBeforeImmediate = {justStopped, justStoppedAt, getInterruptedRun() != nullptr};
     mainActionCode = MAIN_RUN;
     commandMode.autoLine = 0;
     immediateText = commandText ? commandText : "";
@@ -1024,4 +1047,5 @@ int readProcedureInput(uint8_t* byte)
 void installCommandHooks()
 {
     installFileCommandHooks();
+    compilerHooks.interruptedRunPlace = interruptedRunPlace;
 }

@@ -25,7 +25,8 @@ namespace {
 // goes.
 void prepareStep(int32_t mode)
 {
-    stepMode = 0;
+    // The nesting counts from the level the step is given at.
+    clearStepMode();
     int status = getRunStatus();
     if (status != RUNSTAT_RUN && status != RUNSTAT_ATTN && status != RUNSTAT_ERROR && status != RUNSTAT_STEP)
         return;

@@ -12,6 +12,7 @@
 #include "command/cmdmode.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
@@ -126,10 +127,24 @@ int writeEditedLinesBelow(int handle, std::vector<std::string*>& edited, long& c
     return 0;
 }
 
+// Whether a line the edit changes or deletes is one the interrupted run
+// stands on or comes back to: the reload's change of it may answer 1150.
+bool runHoldsLine(long number)
+{
+    pcb* program = t.curpcb;
+    if (!program || getCommandState() != COMMAND_INTERRUPTED)
+        return false;
+    linetbl* found;
+    int16_t at = findLine(program, static_cast<int32_t>(number), &found);
+    int16_t clause;
+    return at >= 0 && (runStandsOnLine(program, at, &clause) || compilerHooks.lineInUseByRun(program, at));
+}
+
 // The merge of the listing and the edited file into the procedure: new
 // and changed lines of the edited file in line-number order, "del n" for a
-// listed line the edited file no longer has.
-int mergeEditedProgram(int listing, int edited, int procedure)
+// listed line the edited file no longer has. *touchesRun tells whether a
+// changed or deleted line is one the interrupted run holds.
+int mergeEditedProgram(int listing, int edited, int procedure, bool* touchesRun)
 {
     std::vector<std::string*> lines;
     lines.assign(EDIT_LINE_NUMBERS, nullptr);
@@ -173,6 +188,8 @@ int mergeEditedProgram(int listing, int edited, int procedure)
                 if (error)
                     return error;
                 std::string* mine = lines[static_cast<size_t>(number)];
+                if ((!mine || *mine != line) && runHoldsLine(number))
+                    *touchesRun = true;
                 if (!mine) {
                     char del[32];
                     snprintf(del, sizeof del, "del %li\n", number);
@@ -249,6 +266,7 @@ int reloadEditedProgram(int* lineLength)
         return error;
     }
     int error = 0;
+    bool touchesRun = false;
     if (sourceListed) {
         char listingName[512];
         uniqueWorkFile(listingName, sizeof listingName);
@@ -258,7 +276,7 @@ int reloadEditedProgram(int* lineLength)
             if (listing < 0) {
                 error = fileOsGetError();
             } else {
-                error = mergeEditedProgram(listing, edited, procedure);
+                error = mergeEditedProgram(listing, edited, procedure, &touchesRun);
                 qkClose(listing);
             }
         }
@@ -276,7 +294,9 @@ int reloadEditedProgram(int* lineLength)
     error = runInternalCommand("PROC %s", procedureName, CMDI_PROC, 4);
     if (error)
         return error;
-    if (editorRemove)
+    // A change the stopped run may refuse (1150) leaves the edit file for
+    // the user, whatever REMOVE asks.
+    if (editorRemove && !touchesRun)
         qkDelete(editFileName);
     commandMode.savedCommandFlags = commandMode.commandFlags;
     commandMode.commandFlags = 0;

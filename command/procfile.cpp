@@ -13,6 +13,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/errors.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -302,6 +303,13 @@ static int procCommand(bool isProc, const char* argument)
     char expanded[512], work[512];
     if (expandFileName(name, expanded, work, sizeof(expanded)) < 0)
         return fileOsGetError();
+    // A pipe or a device would hold the first read, and with it the
+    // session (or its start), for as long as nothing is written to it.
+    char osName[512];
+    uint32_t attributes;
+    if (qkNameToOsName(expanded, osName, sizeof osName) == 0 && fileOsGetAttributes(osName, &attributes) == 0 &&
+        !osIsRegularFile(osName))
+        return ERR_ACCESS_DENIED;
     setRunStatusWithText(RUNSTAT_PROC);
     // The runtime's own work files (EDIT's edited program) are read back
     // only while they are still this user's own.

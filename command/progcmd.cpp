@@ -935,8 +935,8 @@ int programFileCommand(int commandIndex, const char** cursor)
     if (error)
         return -error;
     // LOAD and CLEAR end an interrupted run first: nothing of it may point
-    // into the program they replace.
-    if (interrupted && (commandIndex == CMD_CLEAR || (commandIndex == CMD_LOAD && !o.resident))) {
+    // into the program they replace. CLEAR PROC replaces no program.
+    if (interrupted && ((commandIndex == CMD_CLEAR && !o.proc) || (commandIndex == CMD_LOAD && !o.resident))) {
         int32_t action = mainActionCode;
         int ended = endProgramRun(2, nullptr);
         mainActionCode = action;

@@ -799,7 +799,8 @@ int delCommand(const char* argument, int* position, int argumentAt)
         }
         int r2 = noteLineChange(i, entry);
         // The interrupted run stands in this line: its next clause would be gone.
-        if (!r2 && getCommandState() == COMMAND_INTERRUPTED && program->currentLine == i)
+        int16_t runClause;
+        if (!r2 && runStandsOnLine(program, i, &runClause))
             r2 = ERR_LINE_IN_USE;
         if (r2) {
             setStatusLine(nullptr, n, 1);

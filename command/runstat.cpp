@@ -64,6 +64,15 @@ void setInterruptedRun(InterruptedRun* run)
         remoteSetCanClose(after != 2);
 }
 
+bool interruptedRunPlace(int16_t* line, int16_t* clause)
+{
+    if (!interruptedRuns)
+        return false;
+    *line = interruptedRuns->line;
+    *clause = interruptedRuns->offset;
+    return true;
+}
+
 // LOAD and CLEAR of the main program end every stopped run: each gives the
 // console back the screen it kept, and none waits for GO any more.
 void dropInterruptedRuns()

@@ -544,11 +544,12 @@ static int fileLine(int* lineIndex)
         linetbl* found;
         int16_t at = findLine(program, ls.lineNumber, &found);
         if (at >= 0) {
-            if (getCommandState() == COMMAND_INTERRUPTED && program->currentLine == at) {
+            int16_t runClause;
+            if (runStandsOnLine(program, at, &runClause)) {
                 bool kept = false;
                 int count = clauseOffsets(code, n - 1, offsets);
                 for (int i = 0; i < count; i++)
-                    kept |= offsets[i] == program->currentClause;
+                    kept |= offsets[i] == runClause;
                 if (!kept) {
                     ZV_FREE(block);
                     return -ERR_LINE_IN_USE;
@@ -596,6 +597,19 @@ static int fileLine(int* lineIndex)
 }
 
 CompilerHooks compilerHooks;
+
+bool runStandsOnLine(const pcb* program, int lineIndex, int16_t* clause)
+{
+    if (getCommandState() != COMMAND_INTERRUPTED || !program)
+        return false;
+    // An immediate statement run at the stop moves the program's own
+    // position; the place kept for GO stays.
+    int16_t line = program->currentLine, offset = program->currentClause;
+    if (program == t.curpcb)
+        compilerHooks.interruptedRunPlace(&line, &offset);
+    *clause = offset;
+    return line == lineIndex;
+}
 
 int noteLineChange(int lineIndex, linetbl* entry)
 {

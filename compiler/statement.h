@@ -107,7 +107,14 @@ struct CompilerHooks {
     // function call returns into it, or NEXT jumps back to its FOR (the
     // interpreter answers). Without it no line is in use.
     bool (*lineInUseByRun)(const struct pcb* program, int lineIndex) = [](const struct pcb*, int) { return false; };
+    // Where the interrupted run goes on at GO (its line index and clause
+    // offset), as command mode keeps it whatever immediate statements have
+    // run since. False when command mode keeps no such place.
+    bool (*interruptedRunPlace)(int16_t* line, int16_t* clause) = [](int16_t*, int16_t*) { return false; };
 };
+// Whether the interrupted run stands on the program's line: its next clause
+// is there. *clause gets the clause offset it goes on at.
+bool runStandsOnLine(const struct pcb* program, int lineIndex, int16_t* clause);
 extern CompilerHooks compilerHooks;
 void noteLineAfterFunctionEnd(int lineIndex);
 

@@ -117,9 +117,22 @@ int configWorkPath(ConfigStatement& s)
 
 int configQkServer(ConfigStatement& s)
 {
+    char* folder = configFolderCopy(s.written(s.cursor));
+    if (!folder)
+        return CONFIG_FAILED;
+    // A folder name longer than any path is refused, the server folder in
+    // force kept.
+    if (strlen(folder) > ZV_MAX_PATH) {
+        ZV_FREE(folder);
+        return CONFIG_FAILED;
+    }
     freeServerPath();
-    qkServerPath = configFolderCopy(s.written(s.cursor));
-    return qkServerPath ? CONFIG_ACCEPTED : CONFIG_FAILED;
+    // No folder named: the default (the current folder at start-up) holds.
+    if (!folder[0])
+        ZV_FREE(folder);
+    else
+        qkServerPath = folder;
+    return CONFIG_ACCEPTED;
 }
 
 int configPxlPath(ConfigStatement& s)

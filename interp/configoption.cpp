@@ -244,7 +244,8 @@ int configDimOnly(ConfigStatement& s)
 
 int configChainDefault(ConfigStatement& s)
 {
-    chainDefault = static_cast<uint8_t>(*s.cursor);
+    // Nothing written leaves the default, a blank.
+    chainDefault = *s.cursor ? static_cast<uint8_t>(*s.cursor) : ' ';
     return CONFIG_ACCEPTED;
 }
 

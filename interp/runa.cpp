@@ -1097,7 +1097,9 @@ static FlowResult runClause(RunState& s)
 {
     if (!rpnStackEmpty())
         return FLOW_SYSTEM_ERROR;
-    if ((stepMode & STEP_CLAUSE) || ((stepMode & STEP_CLAUSE_TOP) && stepDepth == 0)) {
+    // Below 0 the step has returned out of the level it was given at: the
+    // caller's next clause is the one the step stops at.
+    if ((stepMode & STEP_CLAUSE) || ((stepMode & STEP_CLAUSE_TOP) && stepDepth <= 0)) {
         if (stepMode & STEP_ARMED) {
             runFlags |= RUN_ATTENTION;
             setRunStatus(RUNSTAT_STEP);

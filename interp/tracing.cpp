@@ -361,10 +361,13 @@ int traceLine(int32_t lineNumber, int lineIndex)
                                   {.text = field, .count = 5, .hotSpot = 5});
         }
     }
-    if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {
-        // A step stops the run at this line start. The STEP flag stays: the
-        // empty line under STEP runs this line and stops at the next start;
-        // GO typed as a word clears it and runs on.
+    if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth <= 0))) {
+        // A step stops the run at this line start (below depth 0 it has
+        // returned out of the level it was given at). The STEP flag stays:
+        // the empty line under STEP runs this line and stops at the next
+        // start, its nesting counted from here; GO typed as a word clears it
+        // and runs on.
+        stepDepth = 0;
         justStopped = 1;
         justStoppedAt.program = nullptr;
         setRunStatus(RUNSTAT_STEP);

@@ -84,8 +84,17 @@ void sendDebugFrame(int32_t code, const void* payload, int32_t length)
     uint8_t header[DEBUG_FRAME_HEADER];
     putLongBE(putLongBE(header, static_cast<uint32_t>(length + DEBUG_FRAME_HEADER)), static_cast<uint32_t>(code));
     if (sendAll(debugLink, header, DEBUG_FRAME_HEADER, &frameTimeout) != 0 ||
-        (length > 0 && sendAll(debugLink, payload, length, &frameTimeout) != 0))
+        (length > 0 && sendAll(debugLink, payload, length, &frameTimeout) != 0)) {
+        // A debugger that stops reading ends the link as surely as one that
+        // goes away: the log says which.
+        int error = getLastSocketError();
+        if (error == OS_SOCKET_WOULD_BLOCK)
+            logMessage(0, "Debugger link ended: a frame of code %i not sent within %i seconds.", code,
+                       frameTimeout.seconds);
+        else
+            logMessage(0, "Debugger link ended: sending a frame of code %i failed with %i.", code, error);
         terminateDebuggerLink(code != TERMINATE_CONNECTION);
+    }
 }
 
 void sendWords(int32_t code, std::initializer_list<int32_t> words)

@@ -511,3 +511,69 @@ TEST(Configuration, IncludeOfANonRegularFileIsRefused)
     EXPECT_TRUE(contains(log, "\nINCLUDE :/dev/urandom\n")) << log.substr(0, 2000);
     EXPECT_LT(log.size(), 10000u);
 }
+
+// CHAINDFLT and QKSERVER written without a value leave their defaults in
+// force, and STATUS CONFIG and STATUS FILES show those defaults as a run
+// without the lines does.
+TEST(Configuration, EmptyChainDefaultAndServerFolderLeaveTheDefaults)
+{
+    std::string shown[2][2];
+    for (int withLines = 0; withLines < 2; withLines++) {
+        TempDir dir;
+        writeFile(dir.file("cfg.sys"), withLines ? "CHAINDFLT\nQKSERVER\n" : "");
+        ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(),
+                                        "STATUS CONFIG >cfg.txt\nSTATUS FILES >files.txt\nSYSTEM 3\n");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 3) << r.standardError;
+        for (std::string& line : splitLines(readFile(dir.file("cfg.txt"))))
+            if (line.rfind("CHAINDFLT", 0) == 0)
+                shown[withLines][0] = line;
+        for (std::string& line : splitLines(readFile(dir.file("files.txt"))))
+            if (line.rfind("Server File: ", 0) == 0)
+                shown[withLines][1] = line;
+        // The server file is the current folder's.
+        EXPECT_TRUE(fileExists(dir.file("qkserver.dat")));
+    }
+    EXPECT_EQ(shown[1][0], shown[0][0]);
+    EXPECT_NE(shown[0][0].find("CHAINDFLT   - Look for object files with source first."), std::string::npos)
+        << shown[0][0];
+    EXPECT_EQ(shown[1][1], shown[0][1]);
+    EXPECT_EQ(shown[0][1].rfind("Server File: c:\\qkserver.dat", 0), 0u) << shown[0][1];
+}
+
+// A server folder name longer than a path may be is refused as a line of
+// the file, reported whole in the log, and the start goes on with the
+// default server folder; a line over the reader's limit the same.
+TEST(Configuration, OverlongServerFolderIsRefused)
+{
+    for (size_t length : {513u, 600u, 780u, 1000u}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        std::string folder = "/" + std::string(length - 1, 's');
+        writeFile(dir.file("cfg.sys"), "LOGGING 0, " + dir.file("zv.log") + ", UNATTENDED\n"
+                                       "QKSERVER " + folder + "\n");
+        ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 5\n");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 5) << r.standardError.substr(0, 3000);
+        std::string log = readFile(dir.file("zv.log"));
+        // A line over the reader's limit is reported as far as it was read.
+        std::string reported = ("QKSERVER " + folder).substr(0, 790);
+        EXPECT_TRUE(contains(log, "\n" + reported)) << log.substr(0, 3000);
+        EXPECT_TRUE(fileExists(dir.file("qkserver.dat")));
+    }
+}
+
+// PROC of a named pipe, as the initial command and typed, is refused as a
+// file of another kind (4205) instead of waiting for a writer.
+TEST(Configuration, ProcOfANamedPipeIsRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.prc").c_str(), 0600), 0);
+    ProcessResult r = runZvcombined({"PROC", "pipe.prc"}, dir.path(), "PROC pipe.prc\nSYSTEM 5\n", 120);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    std::string refused = "Command error 4205: PROC pipe.prc";
+    size_t first = r.standardError.find(refused);
+    ASSERT_NE(first, std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardError.find(refused, first + 1), std::string::npos) << r.standardError;
+}
