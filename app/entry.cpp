@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -31,6 +32,7 @@
 #include "files/ufcb.h"
 #include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/eventloop.h"
+#include "gui/toolkit/sessions.h"
 #include "gui/windows/mainframe.h"
 #include "gui/dispatcher/screenhandlers.h"
 #include "interp/printers.h"
@@ -80,7 +82,12 @@ bool zvApp::OnInit()
     SetAppName("Zolvane!");
     wxSystemOptions::SetOption("msw.window.no-clip-children", 1);
     delete wxLog::SetActiveTarget(new zvLogTarget);
-    wxConfigBase::Get(true);
+    // Without a home folder the configuration store lives in memory only:
+    // the run goes on and writes nothing.
+    if (userSettingsKept())
+        wxConfigBase::Get(true);
+    else
+        wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0));
     return true;
 }
 

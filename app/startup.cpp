@@ -27,6 +27,7 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "gui/toolkit/sessions.h"
 #include "gui/windows/screenservices.h"
 #include "gui/windows/textwin.h"
 #include "interp/config.h"
@@ -340,12 +341,23 @@ void startup(int argc, char** argv)
     enableStatusLine();
     logMessage(6, "Getting unused session identifier.");
     fieldsconfig.sessionID = remoteGetUnusedId(wsidUnique);
-    ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
     // A process with a console reopens it when CONFIG changes how it opens.
     interpHooks.reopenConsoleWindow = openDefaultWindow;
     processConfig(configFileName);
     logMessage(6, "Config file has been processed.");
+    // Both are said once the configuration is read: a batch run's log and
+    // its unattended mode come from there. Without a home folder the run
+    // goes on with its settings in memory.
+    if (!userSettingsKept())
+        logMessage(0, "The home folder %s does not exist: nothing of the user's settings (window places and sizes, "
+                      "fonts, the first start of the day, the session table) is kept.",
+                   getenv("HOME") ? getenv("HOME") : "");
+    // Every session number is taken by a running session of this user
+    // (WSIDUNIQUE needs no number from the table).
+    if (!fieldsconfig.sessionID)
+        fatalError("Nine sessions of this user are running already: end one of them, then start again.",
+                   EXIT_FATAL, false);
     remoteSetFieldsConfig();
     char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH];
     if (expandFileName("QQQ", expanded, work, sizeof expanded) != 0 || strlen(expanded) < 3)

@@ -264,8 +264,8 @@ void commandHelpTopic(const char* line, char* topic, size_t size);
 // was; the error of the lookup (0 when the topic was shown) with its
 // message in message: "No help on TOPIC in FILE" for a topic the file lacks.
 int showHelpTopic(const char* topic, const char* file, char* message, size_t size);
-// HELP [word | topic,file]: the command help, at the word's topic, or a
-// topic of another help file.
+// HELP typed as a command: says that help is the help key's, and answers
+// 1000.
 int helpCommand(const char* argument);
 // Lines come from standard input (ZV_STDIN=1 in the environment) rather
 // than the console.

@@ -635,38 +635,12 @@ int showHelpTopic(const char* topic, const char* file, char* message, size_t siz
     return error;
 }
 
-int helpCommand(const char* argument)
+int helpCommand(const char*)
 {
-    std::string text(argument);
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::string topic, file = COMMAND_HELP_FILE;
-    size_t comma = text.find(',');
-    if (comma != std::string::npos) {
-        topic = text.substr(0, comma);
-        file = text.substr(comma + 1);
-        file.erase(0, file.find_first_not_of(' '));
-    } else if (text.empty()) {
-        topic = "CMDMENU";
-    } else {
-        // A command or statement word, as the help key finds it; any other
-        // word is looked up as it is.
-        char found[COMMAND_LINE_CAPACITY + 1];
-        commandHelpTopic(text.c_str(), found, sizeof found);
-        topic = strcmp(found, "UNRECOGNIZED") == 0 ? text : found;
-    }
-    topic.erase(topic.find_last_not_of(' ') + 1);
-    for (char& c : topic)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    if (topic.empty() || file.empty())
-        return ERR_EXTRA_TEXT;
-    char message[MESSAGE_TEXT_SIZE];
-    int error = showHelpTopic(topic.c_str(), file.c_str(), message, sizeof message);
-    if (error == ERR_TOPIC_NOT_FOUND) {
-        consolePrintLine(message);
-        return 0;
-    }
-    return error;
+    // Help is reached with the help key; the word typed as a command tells
+    // the user so and fails as any unknown command text does.
+    consolePrintLine("Type the word and press F1 for its help (F1 on an empty line: the commands).");
+    return ERR_EXTRA_TEXT;
 }
 
 namespace {
@@ -678,7 +652,21 @@ void showCommandHelp(const char* line)
     char topic[COMMAND_LINE_CAPACITY + 1];
     commandHelpTopic(line, topic, sizeof topic);
     char* message = commandMode.messageText;
-    if (showHelpTopic(topic, COMMAND_HELP_FILE, message, MESSAGE_TEXT_SIZE)) {
+    int error = ERR_TOPIC_NOT_FOUND;
+    if (strcmp(topic, "UNRECOGNIZED") == 0) {
+        // A word that is no command or statement but names a topic of its
+        // own (STATEMENTS, FUNCTIONS, ERRORS, a built-in function) opens
+        // that topic; any other word, the topic of words not known.
+        std::string word;
+        const char* c = line + strspn(line, " ");
+        for (; isalnum(static_cast<unsigned char>(*c)) || *c == '_'; c++)
+            word += static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+        if (!word.empty() && c[strspn(c, " ")] == 0)
+            error = showHelpTopic(word.c_str(), COMMAND_HELP_FILE, message, MESSAGE_TEXT_SIZE);
+    }
+    if (error == ERR_TOPIC_NOT_FOUND)
+        error = showHelpTopic(topic, COMMAND_HELP_FILE, message, MESSAGE_TEXT_SIZE);
+    if (error) {
         char shown[80];
         snprintf(shown, sizeof shown, "%.79s", message);
         consolePrintLast(shown);
@@ -936,14 +924,18 @@ void runCommandMode()
     ZV_ASSERT(commandWork);
     restoreStatus = getRunStatus();
     Step step = READ_NEXT;
+    // The text of a SORT or INDEX that failed, for its error's log line:
+    // logging the line releases it.
+    std::string utilityText;
     if (mainActionCode == MAIN_UTILITY_DONE) {
+        utilityText = commandText ? commandText : "";
         logCommandLine();
         restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
         if (getRunStatus() == RUNSTAT_ERROR && commandResult) {
             // The utility failed: its error is reported as a command's.
             if (t.curpcb)
                 t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(commandResult);
-            step = failed(commandResult);
+            step = failed(commandResult, utilityText.c_str());
             commandResult = 0;
         } else {
             setRunStatus(restoreStatus);

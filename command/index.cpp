@@ -264,6 +264,12 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
     if (error)
         return error == ERR_NOT_DATA_FILE ? ERR_INDEX_DATA_NOT_INTERNAL : error;
     ufcb* data = findUfcb(FILE_NUMBER_DATA);
+    // A B-tree key file shares the internal files' header but holds nodes,
+    // not records: no data file to build an index from.
+    if (!fromKeyFile && data->uffcb->kind == FCB_KIND_BTREE) {
+        closeUserFile(data, nullptr);
+        return ERR_INDEX_DATA_NOT_INTERNAL;
+    }
     data->uflockclause = LOCKCLAUSE_RELEASE;
     int total = 0;
     for (int i = 0; i < s.partCount; i++) {

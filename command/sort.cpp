@@ -10,7 +10,7 @@
 //   offset  width   field
 //   0       K       key: every MASK field in order, each transformed so that
 //                   one byte comparison orders it (a sign byte first for
-//                   N, PD and ZD)
+//                   PD and ZD)
 //   K       4       input record number, int32 least significant byte first
 //   K + 4   R       for the record output of an input no other open can
 //                   change, the input record as read (R its length), so
@@ -543,7 +543,9 @@ int maskStatement(SortState& s, const std::vector<std::string>& tokens)
                 return ERR_SORT_FIELD_OUTSIDE;
             s.keyPositions[keyParts] = s.keyLength + 1;
             s.keyLengths[keyParts] = sortKeyBytes(field);
-            s.keyFlags[keyParts] = 0;
+            s.keyFlags[keyParts] = field.code == FMT_PD                                             ? KEYFLAG_PACKED
+                                   : field.code == FMT_B || field.code == FMT_BL || field.code == FMT_BH ? KEYFLAG_BINARY
+                                                                                                         : 0;
             keyParts++;
         }
         s.keyLength += sortKeyBytes(field);
@@ -1229,6 +1231,24 @@ int nextControlLine(ControlSource& source, std::string& line)
     return 1;
 }
 
+// The statement word of a control line that is no comment, upper-cased;
+// *rest is where its tokens begin.
+std::string statementWord(const std::string& line, const char** rest)
+{
+    size_t start = line.find_first_not_of(" \t");
+    size_t wordEnd = line.find_first_of(" \t,", start);
+    std::string word = line.substr(start, wordEnd == std::string::npos ? std::string::npos : wordEnd - start);
+    for (char& c : word)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    *rest = wordEnd == std::string::npos ? "" : line.c_str() + wordEnd;
+    return word;
+}
+
+bool isSortStatement(const std::string& word)
+{
+    return word == "FILE" || word == "ALTS" || word == "RECORD" || word == "SUM" || word == "MASK";
+}
+
 // One sort job: 0 after its sort, 1 when the control ended before
 // any statement, or an error number.
 int processSortJob(SortState& s, ControlSource& source)
@@ -1256,12 +1276,8 @@ int processSortJob(SortState& s, ControlSource& source)
             continue;
         }
         s.statements++;
-        size_t start = line.find_first_not_of(" \t");
-        size_t wordEnd = line.find_first_of(" \t,", start);
-        std::string word = line.substr(start, wordEnd == std::string::npos ? std::string::npos : wordEnd - start);
-        for (char& c : word)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        const char* rest = wordEnd == std::string::npos ? "" : line.c_str() + wordEnd;
+        const char* rest;
+        std::string word = statementWord(line, &rest);
         int unclosed = word == "RECORD" ? ERR_SORT_RECORD_STATEMENT
                      : word == "ALTS"   ? ERR_SORT_ALTS_QUOTE
                                         : ERR_SORT_UNCLOSED_QUOTE;
@@ -1355,6 +1371,36 @@ int openControlFile(const char* name, ControlSource& source)
     return 0;
 }
 
+// Whether every line of the control file is a comment or a statement SORT
+// knows: 0, 7801 for the first that is not, or the error of its open or
+// read. A control file is checked whole before its first job runs, so that
+// a bad line after a MASK fails the command before that job's output is
+// written, not after it.
+int checkControlStatements(const char* name)
+{
+    ControlSource source;
+    int error = openControlFile(name, source);
+    if (error)
+        return error;
+    std::string line;
+    for (;;) {
+        int got = nextControlLine(source, line);
+        if (got <= 0) {
+            error = -got;
+            break;
+        }
+        if (line.empty() || line[0] == '!')
+            continue;
+        const char* rest;
+        if (!isSortStatement(statementWord(line, &rest))) {
+            error = ERR_SORT_UNKNOWN_STATEMENT;
+            break;
+        }
+    }
+    closeUserFile(source.file, nullptr);
+    return error;
+}
+
 }  // namespace
 
 // ---- the interface -------------------------------------------------------------------
@@ -1374,7 +1420,7 @@ int sortMaskType(const char* token)
 
 int sortKeyBytes(const SortField& field)
 {
-    bool signByte = field.code == FMT_N || field.code == FMT_PD || field.code == FMT_ZD;
+    bool signByte = field.code == FMT_PD || field.code == FMT_ZD;
     return field.length + (signByte ? 1 : 0);
 }
 
@@ -1389,12 +1435,22 @@ int buildSortKey(uint8_t* record, const SortField* fields, int count, uint8_t* k
             convertDateKeyField(bytes, n, dateConversionOf(field.code));
         switch (field.code) {
         case FMT_N: {
-            bool negative = memchr(bytes, '-', static_cast<size_t>(n)) != nullptr;
-            // The sign has a byte of its own, so every digit stays in the key.
-            *out++ = negative == field.descending ? 1 : 0;
-            for (int i = 0; i < n; i++)
-                out[i] = bytes[i] == '-' ? ' ' : bytes[i];
-            if (negative != field.descending)
+            // A negative field's first byte becomes 0xFF, above every byte a
+            // number's text holds. The "-" goes and the bytes before it move
+            // one place right into its room, so that a field full of digits
+            // with a trailing sign ("12345-") keeps its first digit; with
+            // only blanks before the "-" this is the "-" turned into a blank.
+            const uint8_t* minus = static_cast<const uint8_t*>(memchr(bytes, '-', static_cast<size_t>(n)));
+            memcpy(out, bytes, static_cast<size_t>(n));
+            if (minus) {
+                int at = static_cast<int>(minus - bytes);
+                memmove(out + 1, bytes, static_cast<size_t>(at));
+                out[0] = 0xFF;
+                for (int i = at + 1; i < n; i++)
+                    if (out[i] == '-')
+                        out[i] = ' ';
+            }
+            if ((minus != nullptr) != field.descending)
                 complement(out, n);
             break;
         }
@@ -1562,8 +1618,11 @@ void runSort(const char* command)
     int error = 0;
     // Without a name the statements follow in the procedure being read;
     // outside a procedure the nameless control file is missing.
-    if (name[0] || !procFileHandle)
-        error = openControlFile(name, source);
+    if (name[0] || !procFileHandle) {
+        error = checkControlStatements(name);
+        if (!error)
+            error = openControlFile(name, source);
+    }
     while (!error) {
         error = processSortJob(s, source);
         if (error == 1) {

@@ -32,7 +32,7 @@ struct SortField {
 };
 
 // The bytes a field's key takes in the sort record: one sign byte more for
-// the numeric text and decimal types.
+// the decimal types PD and ZD.
 int sortKeyBytes(const SortField& field);
 // Appends the key bytes of every field of record, in field order; the
 // fields marked as dates are converted in the record first. The bytes

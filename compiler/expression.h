@@ -28,6 +28,7 @@ struct ExpressionModes {
     bool operandSeen = false;     // an operator was compiled: "=" can no longer start an assignment
     bool arrayArgument = false;   // MAT NAME is an array reference
     bool ioList = false;          // an I/O list: MAT NAME is an array reference
+    bool arrayItems = false;      // a list of whole arrays one by one (READ's, WRITE's): no "(MAT A, MAT B)" group
     bool redimension = false;     // MAT target: subscripts are new dimensions, never the short form
     bool library = false;         // LIBRARY: the names listed are user functions
 

@@ -667,7 +667,8 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor, const E
         return used;
     if (buffer[2] == 0)
         return 0;
-    if (modes.arrayArgument && !modes.ioList && buffer[2] == '(' && strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
+    if (modes.arrayArgument && !modes.ioList && !modes.arrayItems && buffer[2] == '(' &&
+        strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
         int result = compileArrayGroup(s, used, modes);
         if (result < 0)
             return result;
@@ -1024,8 +1025,10 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
                        && (menuList || code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
                            || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT || code == ST_CHAIN);
     ExpressionModes operand = w.modes;
-    if (wholeArrays)
+    if (wholeArrays) {
         operand.arrayArgument = true;
+        operand.arrayItems = true;
+    }
     int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor, operand);
     ls.targetMode = false;
     // An optional string that is no string at all ("LIBRARY RELEASE, ...")

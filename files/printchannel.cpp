@@ -429,7 +429,7 @@ static int runSpoolCommand(ufcb* unit, const char* spoolFile)
     logMessage(0, "The spool command for %s ended with exit status %d%s: the spool file %s was not printed.",
                display, status,
                status == 127 ? " (the command was not found)" : status == 126 ? " (the command could not run)" : "",
-               spoolFile);
+               file->fileName);
     return 0;
 }
 

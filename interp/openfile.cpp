@@ -901,7 +901,10 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     }
     if (o.linked && !creating && o.keyPartsGiven)
         return ERR_OPEN_STRING;
-    bool dataParts = o.type == UFTYPE_INTERNAL && o.linked && creating;
+    // SORT's index output (file number 202 with key parts and no key
+    // file) carries its sort fields as the key parts of its own header.
+    bool sortKeyParts = unit->ufnbr == FILE_NUMBER_INDEX_BUILD && !keyed && o.keyPartsGiven;
+    bool dataParts = o.type == UFTYPE_INTERNAL && (o.linked || sortKeyParts) && creating;
     bool keyParts = keyed && (creating || o.keyPartsGiven);
     // The parts of a new file are checked before anything is made; those an
     // existing file is opened with, against the record length it has.

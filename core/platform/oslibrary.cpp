@@ -9,6 +9,10 @@
 
 void* osLoadLibrary(const char* name)
 {
+    // The loader takes an empty name for the running program itself: an
+    // empty name names no library.
+    if (!name || !name[0])
+        return nullptr;
     // Symbols are bound at load, so a library that lacks one fails here and
     // not in the middle of a call.
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);

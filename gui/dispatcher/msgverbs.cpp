@@ -7,10 +7,12 @@
 // virtual key and shift state of a US layout, as VkKeyScan answers them.
 #include "gui/dispatcher/msgverbs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -22,6 +24,7 @@
 #include "link/dllcalls.h"
 
 // Last: the X headers' macros (None, Status, True) reach no other header.
+#include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -267,6 +270,41 @@ bool runtimeWindowInFront()
     return mainFrame && strcasecmp(title.c_str(), wxToBytes(mainFrame->GetTitle()).c_str()) == 0;
 }
 
+// Whether the X server hands keys to a window of this process: the window
+// with the server's input focus is one of the toolkit's top-level windows,
+// or lies inside one. The toolkit's own idea of the focus can run ahead of
+// the server's (a dialog just closed, its parent not focused yet), and keys
+// sent then would go elsewhere. Without an X display, or with the keys
+// going to a sink, there is nothing to ask.
+bool serverFocusIsOurs()
+{
+    Display* display = xDisplay();
+    if (keyEventSink || !display)
+        return true;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    std::vector<Window> ours;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (GtkWidget* widget = top->GetHandle())
+            if (GdkWindow* window = gtk_widget_get_window(widget); window && GDK_IS_X11_WINDOW(window))
+                ours.push_back(GDK_WINDOW_XID(window));
+    while (focus != None && focus != PointerRoot) {
+        if (std::find(ours.begin(), ours.end(), focus) != ours.end())
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return false;
+        focus = parent;
+    }
+    return false;
+}
+
 int msgKeyboardVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
 {
     if (argumentCount < 2)
@@ -275,7 +313,9 @@ int msgKeyboardVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
         waitLongMicroseconds(keySleepTime);
         waitTenMilliseconds();
     }
-    if (!runtimeWindowInFront())
+    // Keys are sent only where they reach the runtime's key queue; else the
+    // program learns that none were typed.
+    if (!runtimeWindowInFront() || !serverFocusIsOurs())
         return ERR_MSG_NOT_IN_FRONT;
     // A malformed key name stops its own text only.
     for (int i = 1; i < argumentCount; i++)

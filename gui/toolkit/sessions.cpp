@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/utils.h>
 
@@ -18,6 +20,11 @@ std::string sessionStorePath()
     return wxFileConfig::GetLocalFileName("zvsessions").ToStdString();
 }
 
+bool userSettingsKept()
+{
+    return wxDirExists(wxFileName(wxFileConfig::GetLocalFileName("zvsessions")).GetPath());
+}
+
 // Whole read-modify-write operations on the table are serialised between
 // processes by an exclusive lock on a file beside the store.
 namespace {
@@ -26,6 +33,8 @@ public:
     StoreLock()
     {
         std::string name = sessionStorePath() + ".lock";
+        if (!userSettingsKept())
+            return;
         fd = osCreateOrOpen(name.c_str(), OS_ACCESS_READ_WRITE, 0600, OS_CHECK_REGULAR | OS_CHECK_OWN, nullptr);
         if (fd >= 0)
             flock(fd, LOCK_EX);
@@ -44,6 +53,8 @@ private:
 
 wxFileConfig* openStore()
 {
+    if (!userSettingsKept())
+        return new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
     return new wxFileConfig(wxEmptyString, wxEmptyString, wxString(sessionStorePath()), wxEmptyString,
                             wxCONFIG_USE_LOCAL_FILE);
 }

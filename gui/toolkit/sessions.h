@@ -23,6 +23,10 @@ struct SessionTable {
 
 // The store's file: "zvsessions" in the user's home folder.
 std::string sessionStorePath();
+// Whether the user's home folder, where the per-user stores live, exists.
+// Without it (a service user's "/nonexistent") the stores are kept in
+// memory only, for the run, and nothing is written.
+bool userSettingsKept();
 void loadSessionTable(SessionTable& table);
 void saveSessionTable(const SessionTable& table);
 bool isSessionLive(const SessionTable& table, int slot);

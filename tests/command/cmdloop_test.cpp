@@ -968,30 +968,31 @@ TEST_F(CommandKeys, AHelpFailureIsShownOnTheLastRow)
     installHelpViewer(quietHelpViewer);
 }
 
-// Answers as the viewer does for a topic its file lacks, for the topics
-// from the fifth request on.
-int missingAfterFourHelpViewer(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
+// Answers as the viewer does for a topic its file lacks, for NOSUCH.
+int noSuchHelpViewer(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
 {
     recordingHelpViewer(window, topic, pages, answer);
-    return helpRequests.size() > 4 ? ERR_TOPIC_NOT_FOUND : 0;
+    return helpRequests.back().rfind("*NOSUCH,", 0) == 0 ? ERR_TOPIC_NOT_FOUND : 0;
 }
 
-// HELP alone opens the commands, HELP word the word's topic, HELP topic,file
-// a topic of another file; a topic the file lacks is a plain message
-// naming it, not an error.
-TEST_F(CommandKeys, TheHelpCommandOpensTheCommandsAWordsTopicOrAnotherFile)
+// The help key on a word opens the word's topic: a command's (an
+// abbreviation's too), a statement's, a topic's of its own name
+// (STATEMENTS); a word the file has no topic for opens the topic of
+// unknown words. HELP typed as a command answers 1000 and says how help is
+// reached, and opens nothing.
+TEST_F(CommandKeys, TheHelpKeyOpensAWordsTopicAndTheHelpCommandAnswers1000)
 {
     helpRequests.clear();
-    installHelpViewer(missingAfterFourHelpViewer);
-    int code = keys(join({text("HELP"), text("help print"), text("HELP cd"), text("HELP entry, my.qkh"),
-                          text("HELP NOSUCH"), text("PRINT", false), {F(1)}, text(""), text("SYSTEM 6")}));
+    installHelpViewer(noSuchHelpViewer);
+    int code = keysThenRest(join({text("print", false), {F(1)}, text(""), text("cd", false), {F(1)}, {KEY_ESCAPE},
+                                  text("STATEMENTS", false), {F(1)}, {KEY_ESCAPE}, text("NOSUCH", false), {F(1)},
+                                  {KEY_ESCAPE}, text("HELP OPEN")}),
+                            join({{KEY_ESCAPE}, text("SYSTEM 6")}));
     EXPECT_EQ(code, 6) << screenText();
-    EXPECT_EQ(helpRequests, (std::vector<std::string>{"*CMDMENU,qkcmd.qkh", "*PRINT,qkcmd.qkh",
-                                                      "*CHDIR,qkcmd.qkh", "*ENTRY,my.qkh", "*NOSUCH,qkcmd.qkh",
-                                                      "*PRINT,qkcmd.qkh"}));
-    EXPECT_EQ(lastErrorShown, 0);
-    EXPECT_TRUE(screenHas("No help on NOSUCH in qkcmd.qkh")) << screenText();
-    EXPECT_TRUE(screenHas("No help on PRINT in qkcmd.qkh")) << screenText();
+    EXPECT_EQ(helpRequests, (std::vector<std::string>{"*PRINT,qkcmd.qkh", "*CHDIR,qkcmd.qkh", "*STATEMENTS,qkcmd.qkh",
+                                                      "*NOSUCH,qkcmd.qkh", "*UNRECOGNIZED,qkcmd.qkh"}));
+    EXPECT_TRUE(screenHas("Type the word and press F1 for its help (F1 on an empty line: the commands).")) << screenText();
+    EXPECT_STREQ(nthLogCommand(1), "HELP OPEN");
     EXPECT_FALSE(screenHas("Help Error")) << screenText();
     installHelpViewer(quietHelpViewer);
 }
@@ -1008,7 +1009,7 @@ int scribblingHelpViewer(ufcb* window, const uint8_t*, int32_t, uint8_t* answer)
 TEST_F(CommandKeys, LeavingTheHelpGivesTheConsoleBackAsItWas)
 {
     installHelpViewer(scribblingHelpViewer);
-    int code = keys(join({text("PRINT 12345"), text("PRINT", false), {F(1)}, text(""), text("HELP"),
+    int code = keys(join({text("PRINT 12345"), text("PRINT", false), {F(1)}, text(""), {F(1)}, text(""),
                           text("SYSTEM 6")}));
     EXPECT_EQ(code, 6);
     EXPECT_TRUE(screenHas(" 12345")) << screenText();

@@ -283,6 +283,26 @@ TEST_F(IndexTest, TemporaryKeyFileReplaces)
     EXPECT_TRUE(namesStartingWith(dir.path(), "m.idx.new").empty());
 }
 
+// A data file that is no internal file is 7609: a display file, and a
+// B-tree key file, whose header is an internal file's but whose body holds
+// nodes; an ISAM key file is an internal file and serves.
+TEST_F(IndexTest, ADataFileThatIsNoInternalFileIs7609)
+{
+    writeData("D.DAT", 50, 40, 5);
+    for (int version : {1, 2}) {
+        defaultBtreeVersion = version;
+        ASSERT_EQ(index("D.DAT B.IDX 1 10 REPLACE DUPKEYS BTREE"), 0) << version;
+        EXPECT_EQ(index("B.IDX X.IDX 1 10 REPLACE DUPKEYS"), ERR_INDEX_DATA_NOT_INTERNAL) << version;
+        EXPECT_EQ(index("B.IDX X.IDX 1 4 REPLACE DUPKEYS BTREE"), ERR_INDEX_DATA_NOT_INTERNAL) << version;
+        EXPECT_FALSE(fileExists(dir.file("x.idx"))) << version;
+    }
+    defaultBtreeVersion = 1;
+    writeFile(dir.file("t.txt"), "a line of text\r\n");
+    EXPECT_EQ(index("T.TXT X.IDX 1 4 REPLACE DUPKEYS"), ERR_INDEX_DATA_NOT_INTERNAL);
+    ASSERT_EQ(index("D.DAT I.IDX 1 10 REPLACE DUPKEYS ISAM"), 0);
+    EXPECT_EQ(index("I.IDX X.IDX 1 10 REPLACE DUPKEYS"), 0);
+}
+
 TEST_F(IndexTest, CommandTextIsCheckedWhole)
 {
     std::string longName(600, 'A');

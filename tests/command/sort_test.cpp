@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -151,6 +152,20 @@ std::string binary(long value, int bytes, bool highFirst)
     return out;
 }
 
+int16_t int16At(const std::string& bytes, size_t at)
+{
+    int16_t value;
+    memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+int32_t int32At(const std::string& bytes, size_t at)
+{
+    int32_t value;
+    memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
 std::string rightText(const std::string& text, size_t width)
 {
     return std::string(width - text.size(), ' ') + text;
@@ -243,15 +258,82 @@ TEST_F(Sort, EveryOutputType)
     EXPECT_EQ(records("outb.dat"), (std::vector<std::string>{binary(2, 4, false), binary(3, 4, false),
                                                              binary(1, 4, false)}));
     ASSERT_EQ(sort("FILE IN.DAT,,,OUTI.DAT,,,,,I,,REPLACE\r\nMASK 5,1,C,,6,1,N,D\r\n"), 0);
-    // Key: the text byte, then the N field's sign byte and complemented digit.
+    // Key: the text byte, then the N field's complemented digit.
     auto indexRecord = [](char text, char digit, long number) {
-        return std::string(1, text) + std::string(1, '\0') + std::string(1, static_cast<char>(~digit)) +
-               binary(number, 4, false);
+        return std::string(1, text) + std::string(1, static_cast<char>(~digit)) + binary(number, 4, false);
     };
     EXPECT_EQ(records("outi.dat"),
               (std::vector<std::string>{indexRecord('a', '2', 2), indexRecord('b', '3', 3), indexRecord('c', '1', 1)}));
     ASSERT_EQ(sort("FILE IN.DAT,,,OUTR.DAT,,,,,R,,REPLACE\r\nMASK 5,1,C,D\r\n"), 0);
     EXPECT_EQ(records("outr.dat"), (std::vector<std::string>{"AAAAc1", "CCCCb3", "BBBBa2"}));
+}
+
+// The output of type "I" holds the sort records, 4 + the fields' lengths +
+// one sign byte per PD and ZD field long, and its header the sort fields as
+// key parts, each where its key stands in the record, P for PD and B for
+// the binary types; a seventh field is 7829.
+TEST_F(Sort, TheIndexOutputsHeaderHoldsTheSortFieldsAsKeyParts)
+{
+    std::vector<std::string> input;
+    for (int i = 0; i < 3; i++)
+        input.push_back(std::string(1, static_cast<char>('c' - i)) + rightText(std::to_string(i), 3) +
+                        packed(5 - i, 2) + formZoned(i, 2) + binary(i, 2, true) + binary(i, 2, false) +
+                        binary(i, 2, false) + std::string(2, 'x'));
+    makeFile("in.dat", 16, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTI.DAT,,,,,I,,REPLACE\r\n"
+                   "MASK 1,1,C,A,2,3,N,A,5,2,PD,A,7,2,ZD,A,9,2,BH,A,11,2,BL,A\r\n"),
+              0);
+    const int length = 4 + 1 + 3 + 2 + 2 + 2 + 2 + 2;   // 4 + the lengths + one per PD and ZD field
+    const std::string file = read("outi.dat");
+    ASSERT_GT(file.size(), 15u + 6 * 4);
+    EXPECT_EQ(int16At(file, 9), length);
+    ASSERT_EQ(static_cast<uint8_t>(file[13]), 6);
+    const struct {
+        int position, length, flags;
+    } parts[] = {{1, 1, 0}, {2, 3, 0}, {5, 3, KEYFLAG_PACKED}, {8, 3, 0}, {11, 2, KEYFLAG_BINARY},
+                 {13, 2, KEYFLAG_BINARY}};
+    for (int i = 0; i < 6; i++) {
+        const size_t part = 15 + 4 * static_cast<size_t>(i);
+        EXPECT_EQ(int16At(file, part), parts[i].position) << i;
+        EXPECT_EQ(static_cast<uint8_t>(file[part + 2]), parts[i].length) << i;
+        EXPECT_EQ(static_cast<uint8_t>(file[part + 3]), parts[i].flags) << i;
+    }
+    // In key order: record 3 ("a") first; the record number ends each record.
+    std::vector<std::string> rows = records("outi.dat");
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(rows[static_cast<size_t>(i)][0], 'a' + i);
+        EXPECT_EQ(int32At(rows[static_cast<size_t>(i)], length - 4), 3 - i);
+    }
+    EXPECT_EQ(sort("FILE IN.DAT,,,OUTI.DAT,,,,,I,,REPLACE\r\n"
+                   "MASK 1,1,C,A,2,3,N,A,5,2,PD,A,7,2,ZD,A,9,2,BH,A,11,2,BL,A,13,2,BL,A\r\n"),
+              ERR_SORT_FIELD_OUTSIDE);
+}
+
+// An N field's key is as long as the field: a negative one begins with the
+// byte above every text byte, and keeps every digit, a trailing sign's too.
+TEST_F(Sort, AnNFieldsKeyIsAsLongAsTheField)
+{
+    const std::vector<std::string> values = {"12345-", "22345-", "  -5", "   7"};
+    std::vector<std::string> input;
+    for (const std::string& v : values)
+        input.push_back(rightText(v, 6));
+    makeFile("in.dat", 6, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTI.DAT,,,,,I,,REPLACE\r\nMASK 1,6,N,A\r\n"), 0);
+    auto key = [](const std::string& bytes, int number) {
+        std::string out = bytes;
+        return out + binary(number, 4, false);
+    };
+    auto complemented = [](std::string bytes) {
+        for (char& c : bytes)
+            c = static_cast<char>(~c);
+        return bytes;
+    };
+    // -22345, -12345, -5, 7: the negatives complemented, so the greater
+    // magnitude first.
+    EXPECT_EQ(records("outi.dat"),
+              (std::vector<std::string>{key(complemented("\xFF" "22345"), 2), key(complemented("\xFF" "12345"), 1),
+                                        key(complemented("\xFF" "    5"), 3), key("     7", 4)}));
 }
 
 TEST_F(Sort, PackedOutputRefusesRecordNumbersItCannotHold)
@@ -265,10 +347,10 @@ TEST_F(Sort, PackedOutputRefusesRecordNumbersItCannotHold)
 
 TEST_F(Sort, RunsAreMergedInSeveralPassesKeepingInputOrder)
 {
-    // N keys of 2 digits and a sign byte: sort records of 7 bytes; 10 fit a
-    // half of 140 bytes, a merge reads at most 4 runs at once, and the 14
-    // runs take two passes.
-    sortBufferLimit = 140;
+    // N keys of 2 digits: sort records of 6 bytes; 10 fit a half of 120
+    // bytes, a merge reads at most 4 runs at once, and the 14 runs take two
+    // passes.
+    sortBufferLimit = 120;
     std::vector<std::string> input;
     for (int i = 0; i < 137; i++) {
         char tag[8];
@@ -285,7 +367,7 @@ TEST_F(Sort, RunsAreMergedInSeveralPassesKeepingInputOrder)
     EXPECT_EQ(records("out.dat"), expected);
     EXPECT_FALSE(fileExists(file("SORT00701.WRK")));
 
-    sortBufferLimit = 126;   // 9 records: below the least the buffer must hold
+    sortBufferLimit = 108;   // 9 records: below the least the buffer must hold
     EXPECT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 5,2,N\r\n"), ERR_SORT_NO_MEMORY);
 }
 
@@ -576,6 +658,25 @@ TEST_F(Sort, TwoSortJobsSortTwiceAndTrailingLinesEndQuietly)
               0);
     EXPECT_EQ(records("one.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
     EXPECT_EQ(records("two.dat"), (std::vector<std::string>{"c3", "b2", "a1"}));
+}
+
+// A line that is no statement anywhere in the control file, after a MASK
+// too, fails the command (7801) before anything is sorted: no output is
+// made, with or without REPLACE, and an earlier output stays as it was.
+TEST_F(Sort, ALineThatIsNoStatementFailsBeforeAnyOutputIsWritten)
+{
+    makeFile("in.dat", 2, {"b2", "a1", "c3"});
+    for (const char* options : {"", "REPLACE"}) {
+        SCOPED_TRACE(*options ? options : "without REPLACE");
+        const std::string statement = std::string("FILE IN.DAT,,,OUT.DAT,,,,,,,") + options + "\r\n";
+        EXPECT_EQ(sort(statement + "MASK 1,1\r\nTOTAL 2\r\n"), ERR_SORT_UNKNOWN_STATEMENT);
+        EXPECT_FALSE(fileExists(file("out.dat")));
+        EXPECT_EQ(sort(statement + "MASK 1,1\r\n" + statement + "MASK 2,1\r\nEND\r\n"), ERR_SORT_UNKNOWN_STATEMENT);
+        EXPECT_FALSE(fileExists(file("out.dat")));
+    }
+    makeFile("out.dat", 2, {"zz"});
+    EXPECT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\nTOTAL 2\r\n"), ERR_SORT_UNKNOWN_STATEMENT);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"zz"}));
 }
 
 // Control lines as people type them: words in lower case, blanks and tabs

@@ -230,6 +230,22 @@ TEST_F(Statements, ArrayGroupsAfterFields)
     EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B X)"), ERR_BAD_OPERAND);
 }
 
+// A group of arrays is the FIELDS form only: a READ, REREAD, WRITE or
+// REWRITE list takes its arrays one by one, and a group there is refused
+// as the line is entered, never compiled to stop the run later.
+TEST_F(Statements, ArrayGroupsOutsideFieldsAreRefused)
+{
+    for (const char* line : {"10 READ(MAT A$, MAT B) #1, REC=1: A$, B", "10 READ (MAT A$, MAT B)",
+                             "10 REREAD (MAT A$, MAT B)", "10 WRITE (MAT A$, MAT B) #1: A$"}) {
+        restart();
+        EXPECT_NE(enter(line), 0) << line;
+        EXPECT_TRUE(code(10).empty()) << line;
+    }
+    restart();
+    EXPECT_EQ(enter("10 READ #1, REC=1: MAT A$, MAT B"), 0);
+    EXPECT_EQ(enter("20 WRITE #1: MAT A$, MAT B"), 0);
+}
+
 TEST_F(Statements, IfThenElseLayout)
 {
     ASSERT_EQ(enter("10 IF A = B THEN 100 ELSE 200"), 0);

@@ -38,6 +38,9 @@ TEST(DllFunction, ChangesTheProgramsVariablesAndFailsWithItsErrors)
         {"LET X=DLL(\"" + library + "\",\"transform\",N,A$,MAT M)", " 0  5 ABC 14\r\n"},
         {"LET X=DLL(\"" + dir.file("none.dll") + "\",\"transform\",N)", " 331  2.5 abc 7\r\n"},
         {"LET X=DLL(\"" + library + "\",\"missing\",N)", " 332  2.5 abc 7\r\n"},
+        // An empty name names no library, not the runtime's own process.
+        {"LET X=DLL(\"\",\"getpid\")", " 331  2.5 abc 7\r\n"},
+        {"LET X=DLL(\"\",\"abort\")", " 331  2.5 abc 7\r\n"},
     };
     for (auto& c : cases)
         EXPECT_EQ(runWithDll(dir, c.call), c.written) << c.call;

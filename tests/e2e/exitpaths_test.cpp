@@ -4,6 +4,7 @@
 // the printer dialog of "/select" in the middle of an OPEN among them.
 // Every one must leave no block never freed in the allocator's report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -200,6 +201,38 @@ TEST(BatchRun, AProgramsFailureReachesTheExitCodeThroughItsProcedure)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.program << r.standardError << readFile(dir.file("zv.log"));
         EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS) << c.program;
     }
+}
+
+// Nine sessions of the user are running (the nine slots of the session
+// table name live processes): a tenth start ends with 99, its log saying
+// why, and leaves no crash dump and no block never freed.
+TEST(BatchRun, ATenthSessionOfOneUserEndsWith99AndSaysWhy)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 6, " + dir.file("zv.log") + " UNATTENDED\n");
+    writeFile(dir.file("run.prc"), "SYSTEM 5\n");
+    markUsedToday(dir.path());
+    std::string name = readFile("/proc/self/comm");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    std::string handles = "[screenKey]\n", wsids = "[wsidKey]\n", classes = "[screenKeyType]\n";
+    for (int i = 0; i < 9; i++) {
+        handles += "ID" + std::to_string(i) + "=" + std::to_string(getpid()) + "\n";
+        wsids += "ID" + std::to_string(i) + "=" + std::to_string(i + 1) + "\n";
+        classes += "ID" + std::to_string(i) + "=" + name + "\n";
+    }
+    writeFile(dir.file(".zvsessions"), handles + wsids + classes);
+    ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys"), "PROC", "run.prc"}, dir.path(), "",
+                                 120, {});
+    ASSERT_FALSE(r.timedOut);
+    const std::string log = readFile(dir.file("zv.log"));
+    EXPECT_EQ(r.exitCode, 99) << r.standardError << log;
+    EXPECT_NE(log.find("Nine sessions of this user are running already: end one of them, then start again."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("zvassertion"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Creating dump"), std::string::npos) << log;
+    EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
 }
 
 }  // namespace

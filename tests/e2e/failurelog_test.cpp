@@ -73,3 +73,37 @@ TEST(FailureLog, SaysWhatFailedWhere)
         EXPECT_TRUE(fileExists(dir.file(spool))) << spool;
     }
 }
+
+// A SORT or an INDEX that fails is logged with its text, as any command
+// is: typed at the prompt, read from a procedure and run by EXECUTE.
+TEST(FailureLog, AFailedSortOrIndexIsLoggedWithItsText)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 6, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("text.txt"), "a line\r\n");
+    writeFile(dir.file("in.srt"), "FILE TEXT.TXT,,,OUT.DAT\r\nMASK 1,1\r\n");
+    writeFile(dir.file("fails.prc"), "PROCERR RETURN\nSORT NONE.SRT -N\nINDEX NONE.DAT NONE.IDX 1 4\n");
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    const std::string lines = "SORT MISSING.SRT -N\n"
+                              "SORT IN.SRT -N\n"
+                              "INDEX TEXT.TXT T.IDX 1 4\n"
+                              "PROC FAILS.PRC\n"
+                              "10 EXECUTE \"SORT GONE.SRT -N\" ERROR 20\n"
+                              "20 EXECUTE \"INDEX GONE.DAT GONE.IDX 1 4\" ERROR 30\n"
+                              "30 END\n"
+                              "RUN\n"
+                              "SYSTEM 7\n";
+    ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys")}, dir.path(), lines, 120,
+                                 {"ZV_STDIN=1"});
+    const std::string log = readFile(dir.file("zv.log"));
+    ASSERT_EQ(r.exitCode, 7) << r.standardError << log;
+    for (const char* line : {"Command error 7853: SORT MISSING.SRT -N\n", "Command error 7810: SORT IN.SRT -N\n",
+                             "Command error 7609: INDEX TEXT.TXT T.IDX 1 4\n",
+                             "Command error 7853: SORT NONE.SRT -N\n",
+                             "Command error 4152: INDEX NONE.DAT NONE.IDX 1 4\n",
+                             "Command error 7853: SORT GONE.SRT -N\n",
+                             "Command error 4152: INDEX GONE.DAT GONE.IDX 1 4\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("Command error 7853: \n"), std::string::npos) << log;
+}

@@ -79,8 +79,8 @@ std::vector<std::string> helpScreen(const std::string& name, const std::string& 
     return rows;
 }
 
-// The help key on a statement word shows the statement's topic, HELP alone
-// the commands and HELP word a command's topic. Leaving the help with
+// The help key on a statement word shows the statement's topic, on an
+// empty line the commands and on a command word the command's topic. Leaving the help with
 // Escape gives the console back as it was: its lines, their colours and the
 // typed line with the caret after it. With the GUI on (the command console)
 // and off (the main window).
@@ -97,12 +97,12 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
                              "k Escape\n"
                              "shot back\n"
                              "k BackSpace\nk BackSpace\nk BackSpace\nk BackSpace\nk BackSpace\n"
-                             "t 'HELP'\n"
+                             "k F1\n"
                              "shot menu\n"
                              "k Escape\n"
-                             "t 'HELP RUN'\n"
+                             "xdotool type --delay 20 'RUN'\nk F1\n"
                              "shot run\n"
-                             "k Escape\n"
+                             "k Escape\nk Escape\n"
                              "t 'SYSTEM 3'\n" +
                              TYPED_SCRIPT_TAIL;
         // The help pages in the terminal's colours, which the window in the
@@ -124,7 +124,7 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
 // number means, as long as the status line shows the error: after the
 // failed line was rubbed out, and after Escape threw it away. LET CNT = 0
 // names a variable like the function CNT, and the topic of 1026 says so.
-// HELP ERR4152 shows the topic of 4152.
+// ERR4152 and the help key show the topic of 4152.
 TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
 {
     for (const char* clearing : {"for i in $(seq 1 11); do k BackSpace; done\n", "k Escape\n"}) {
@@ -142,9 +142,9 @@ TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
                              "k F1\n"
                              "shot error\n"
                              "k Escape\n"
-                             "t 'HELP ERR4152'\n"
+                             "xdotool type --delay 20 'ERR4152'\nk F1\n"
                              "shot named\n"
-                             "k Escape\n"
+                             "k Escape\nk Escape\n"
                              "t 'SYSTEM 3'\n" +
                              TYPED_SCRIPT_TAIL;
         const std::string related = " Press F1 for related topics";
@@ -162,7 +162,7 @@ TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
 // Two sessions of two servers (each a folder and a HOME of its own, with
 // its own server file, on an X server of its own) read the command help at
 // once: the first opens it with the help key on an empty line and keeps it
-// shown while the second opens it with HELP. Both show the command list,
+// shown while the second opens it the same way. Both show the command list,
 // and neither is refused (4175 or any other error in its log). The second
 // session is run by a process of its own, whose X server takes a display
 // number of its own.
@@ -184,7 +184,7 @@ TEST(HelpProcess, SessionsOfTwoServersReadTheHelpAtOnce)
             "k Escape\n"
             "t 'SYSTEM 3'\n" + TYPED_SCRIPT_TAIL,
         "ZVARGS=-" + dirs[1].file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD + wait(first) +
-            "t 'HELP'\n"
+            "k F1\n"
             "shot help\n"
             "touch " + second + "\n"
             "k Escape\n"
@@ -205,7 +205,7 @@ TEST(HelpProcess, SessionsOfTwoServersReadTheHelpAtOnce)
     ASSERT_TRUE(readPpm(dirs[1].file("help.ppm"), shot));
     EXPECT_EQ(compareConsoleCells(shot, menu), "");
     for (int i = 0; i < 2; i++) {
-        SCOPED_TRACE(i == 0 ? "the help key" : "HELP");
+        SCOPED_TRACE(i == 0 ? "the first" : "the second");
         EXPECT_EQ(codes[i], 3) << readFile(dirs[i].file("out.txt"));
         const std::string log = readFile(dirs[i].file("typed.log"));
         EXPECT_EQ(log.find("Command error"), std::string::npos) << log;

@@ -5,8 +5,9 @@
 // statement's example as program lines, then RUN unless it types RUN or is
 // HELP's), the window form of OPEN's topic with numbers in its places, and
 // each code block of the README's "First steps". Each line is typed as it
-// stands, but a line that is only a key in parentheses, "(Enter)" or
-// "(Escape)", which is pressed. A session fails on an error that its text
+// stands, but a line that is only a key in parentheses, "(Enter)", "(Escape)"
+// or "(F1)", which is pressed, and a line ending in " (F1)", whose text is
+// typed and ended with the help key instead of Enter. A session fails on an error that its text
 // does not name: "LINE answers N" in the topic's (or the README's) prose
 // says that the typed line LINE gives error N.
 #include <gtest/gtest.h>
@@ -25,11 +26,13 @@
 
 namespace {
 
-// A line of an example: a text typed and ended with Enter, or a key alone.
+// A line of an example: a text typed and ended with Enter, a text typed and
+// ended with the help key, or a key alone.
 struct Step {
     std::string text;
-    std::string key;     // "Escape" or "Return" for a line that is only a key
+    std::string key;     // "Escape", "Return" or "F1" for a line that is only a key
     int expected = 0;    // the error the prose says the line gives
+    bool helpKey = false;   // the text is ended with F1, not Enter
 };
 
 struct Example {
@@ -41,10 +44,15 @@ struct Example {
 void addLine(Example& e, const std::string& line)
 {
     Step step;
+    static const std::string helpKey = " (F1)";
     if (line == "(Enter)")
         step.key = "Return";
     else if (line == "(Escape)")
         step.key = "Escape";
+    else if (line == "(F1)")
+        step.key = "F1";
+    else if (line.size() > helpKey.size() && line.compare(line.size() - helpKey.size(), helpKey.size(), helpKey) == 0)
+        step = {line.substr(0, line.size() - helpKey.size()), "", 0, true};
     else
         step.text = line;
     e.steps.push_back(step);
@@ -64,7 +72,7 @@ void addProse(std::string& prose, const std::string& line)
 void findExpected(Example& e, const std::string& prose)
 {
     for (Step& s : e.steps) {
-        if (s.text.empty())
+        if (s.text.empty() || s.helpKey)
             continue;
         for (size_t at = prose.find(s.text + " answers "); at != std::string::npos;
              at = prose.find(s.text + " answers ", at + 1)) {
@@ -225,6 +233,10 @@ std::string exampleKeys(const Example& e)
             keys += "k " + s.key + "\n";
             continue;
         }
+        if (s.helpKey) {
+            keys += "xdotool type --delay 20 " + shellQuoted(s.text) + "\nk F1\n";
+            continue;
+        }
         keys += "t " + shellQuoted(s.text) + "\n";
         if (s.expected) {
             errorsShown++;
@@ -277,7 +289,14 @@ TEST(TypedExamples, EveryTopicAndBlockIsThere)
     for (const Example& e : help)
         if (!e.expected.empty())
             named[e.name] = e.expected;
-    EXPECT_EQ(named, (std::map<std::string, std::multiset<int>>{{"CALL", {331, 1001}}, {"CLEAR", {2005}}}));
+    EXPECT_EQ(named, (std::map<std::string, std::multiset<int>>{
+                         {"CALL", {331, 1001}}, {"CLEAR", {2005}}, {"HELP", {1000}}}));
+    // The help key's examples are there, HELP's among them.
+    int helpKeyLines = 0;
+    for (const Example& e : help)
+        for (const Step& s : e.steps)
+            helpKeyLines += s.helpKey;
+    EXPECT_GE(helpKeyLines, 2);
     EXPECT_GE(readmeExamples().size(), 1u);
     EXPECT_EQ(openWindowForm().steps.size(), 4u);
 }

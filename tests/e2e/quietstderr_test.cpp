@@ -159,3 +159,34 @@ TEST(QuietStandardError, WhileAGridScrollsAfterACellEdit)
 }
 
 }  // namespace
+
+namespace {
+
+// A batch run whose home folder does not exist (a service user's
+// "/nonexistent") runs as any other and writes nothing to standard error:
+// its log says once, at level 0, that nothing of the user's settings is
+// kept, and nothing is made where the home would be.
+TEST(QuietStandardError, ABatchRunWithoutAHomeFolder)
+{
+    TempDir dir;
+    const std::string home = dir.file("no-such-home");
+    writeFile(dir.file("zv.sys"), "LOGGING 0, " + dir.file("zv.log") + " UNATTENDED\n");
+    writeFile(dir.file("run.prc"), "10 OPEN #1: \"NAME=done.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                   "20 PRINT #1: \"DONE\"\n"
+                                   "30 CLOSE #1:\n"
+                                   "RUN\nSYSTEM 6\n");
+    ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys"), "PROC", "run.prc"}, dir.path(), "",
+                                 120, {"HOME=" + home});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
+    EXPECT_EQ(r.standardError, "");
+    EXPECT_EQ(readFile(dir.file("done.txt")), "DONE\r\n");
+    const std::string log = readFile(dir.file("zv.log"));
+    const std::string line = "The home folder " + home + " does not exist: nothing of the user's settings";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_FALSE(fileExists(home));
+}
+
+}  // namespace

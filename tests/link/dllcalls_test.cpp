@@ -123,6 +123,7 @@ TEST_F(DllCalls, NamesAndRequestsThatCannotBeServed)
         int error;
     } cases[] = {
         {dir.file("none.so"), "transform", ERR_DLL_NOT_LOADED},
+        {"", "getpid", ERR_DLL_NOT_LOADED},
         {ZV_TEST_DLL, "nosuchfunction", ERR_DLL_NO_FUNCTION},
         {"/" + std::string(95, 'x'), "transform", ERR_DLL_NOT_LOADED},   // 97 with its NUL
         {ZV_TEST_DLL, std::string(88, 'f'), ERR_DLL_NO_FUNCTION},

@@ -13,6 +13,9 @@
 #include "gui/dispatcher/msgverbs.h"
 #include "include/zvdll.h"
 
+// Last: the X headers' macros reach no other header.
+#include <gdk/gdkx.h>
+
 namespace {
 
 std::string events;
@@ -129,6 +132,24 @@ TEST_F(WxMsgVerbs, VerbsAndTheirErrors)
     EXPECT_EQ(msgFunction(2, typing, &error), ERR_MSG_NOT_IN_FRONT);
     EXPECT_EQ(events, "");
     front->Destroy();
+    processEventsUntilIdle();
+
+    // The X server gives the keyboard to no window of the runtime while the
+    // toolkit still holds its focus where it was: nothing is typed, and
+    // the program learns it (keys sent then would never reach the queue).
+    wxFrame* runtime = new wxFrame(nullptr, wxID_ANY, "Terminal Window");
+    runtime->Show();
+    runtime->SetFocus();
+    processEventsUntilIdle();
+    KeyEventSink sink = keyEventSink;
+    keyEventSink = nullptr;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    EXPECT_EQ(msgFunction(2, typing, &error), ERR_MSG_NOT_IN_FRONT);
+    keyEventSink = sink;
+    EXPECT_EQ(events, "");
+    runtime->Destroy();
     processEventsUntilIdle();
 
     // "loop" copies element by element until one does not fit.
