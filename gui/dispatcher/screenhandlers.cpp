@@ -49,6 +49,7 @@
 #include "link/debuglink.h"
 #include "link/dllcalls.h"
 #include "link/dllscreen.h"
+#include "link/keyrequests.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/operands.h"
@@ -661,7 +662,11 @@ static void menuGetDataCall(const RemoteCall& call)
 static void msgBoxCall(const RemoteCall& call)
 {
     int32_t answer = 0;
-    int error = showMessageBox(call.text(0), call.text(1), call.text(2), call.text(3), &answer);
+    // Keys typed ahead of the box wait in the key queue or, moved there while
+    // the program polled the keyboard, in the type-ahead ring: the box
+    // answers them first.
+    int error = showMessageBox(call.text(0), call.text(1), call.text(2), call.text(3), &answer,
+                               [] { return static_cast<int32_t>(keyboardRoutine(KEYBOARD_NEXT_KEY, 0)); });
     CallFunctionRemote(MSGBOXRET, IN_RESP, {inlineParam(error ? -error : answer)});
 }
 

@@ -218,6 +218,17 @@ void BaseFrame::saveFramePlacement(const char* key, char* fontName)
                           fontName);
 }
 
+void BaseFrame::placeAsSaved(const wxPoint& position, const wxSize& size, bool maximized)
+{
+    if (maximized) {
+        Maximize(true);
+        return;
+    }
+    if (IsMaximized())
+        Maximize(false);
+    SetSize(position.x, position.y, size.x, size.y);
+}
+
 void BaseFrame::onFunctionKey(wxCommandEvent& event)
 {
     int32_t key = event.GetId() == ID_ACCEL_F10 ? 0x0A00 : event.GetId() == ID_ACCEL_SHIFT_F10 ? 0x1400 : 0x1E00;

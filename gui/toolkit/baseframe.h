@@ -96,6 +96,9 @@ public:
     // Writes position, size (neither while minimized), the maximized flag
     // and the font name under the key.
     void saveFramePlacement(const char* key, char* fontName);
+    // Puts the frame where the settings store keeps it: maximized, or at
+    // the position with the size.
+    void placeAsSaved(const wxPoint& position, const wxSize& size, bool maximized);
 
 private:
     void onFunctionKey(wxCommandEvent& event);

@@ -2,8 +2,12 @@
 #include "gui/toolkit/messagebox.h"
 
 #include <cstdio>
+#include <gtk/gtk.h>
+#include <vector>
+#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/timer.h>
 
 #include "core/errors.h"
 #include "core/process.h"
@@ -47,7 +51,94 @@ int messageBoxStyle(const char* buttons, const char* icon, long* style)
     return 0;
 }
 
-int showMessageBox(const char* text, const char* title, const char* buttons, const char* icon, int32_t* answer)
+namespace {
+
+// The key codes a box acts on, as the character window queues them.
+enum : int32_t {
+    BOX_KEY_BACK_TAB = 7, BOX_KEY_TAB = 9, BOX_KEY_DOWN = 10, BOX_KEY_UP = 11, BOX_KEY_RIGHT = 12,
+    BOX_KEY_ENTER = 13, BOX_KEY_LEFT = 14, BOX_KEY_ESCAPE = 27, BOX_KEY_SPACE = 32,
+    // Escape as the keyboard routine gives it.
+    BOX_KEY_ESCAPE_READ = 0x6300,
+};
+
+void collectButtons(wxWindow* window, std::vector<wxButton*>& buttons)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* button = dynamic_cast<wxButton*>(child))
+            buttons.push_back(button);
+        collectButtons(child, buttons);
+    }
+}
+
+// The box's answer to one key: the button it presses (wxID_NONE for none);
+// Tab and the arrows move the focus among the buttons.
+int answerKey(wxDialog& box, long style, int32_t key)
+{
+    std::vector<wxButton*> buttons;
+    collectButtons(&box, buttons);
+    size_t focused = buttons.size();
+    for (size_t i = 0; i < buttons.size(); i++)
+        if (buttons[i] == wxWindow::FindFocus())
+            focused = i;
+    switch (key) {
+    case BOX_KEY_ENTER:
+    case BOX_KEY_SPACE:
+        if (focused < buttons.size())
+            return buttons[focused]->GetId();
+        if (style & wxYES_NO)
+            return (style & wxNO_DEFAULT) ? wxID_NO : wxID_YES;
+        return wxID_OK;
+    case BOX_KEY_ESCAPE:
+    case BOX_KEY_ESCAPE_READ:
+        if (style & wxCANCEL)
+            return wxID_CANCEL;
+        return (style & wxYES_NO) ? wxID_NONE : wxID_OK;
+    case BOX_KEY_TAB: case BOX_KEY_RIGHT: case BOX_KEY_DOWN:
+    case BOX_KEY_BACK_TAB: case BOX_KEY_LEFT: case BOX_KEY_UP: {
+        if (buttons.empty())
+            return wxID_NONE;
+        const bool forward = key == BOX_KEY_TAB || key == BOX_KEY_RIGHT || key == BOX_KEY_DOWN;
+        const size_t count = buttons.size();
+        size_t next = focused < count ? (forward ? focused + 1 : focused + count - 1) % count : 0;
+        buttons[next]->SetFocus();
+        return wxID_NONE;
+    }
+    default:
+        return wxID_NONE;
+    }
+}
+
+// A key typed into the box goes to the key queue as the window the
+// program's input goes to queues it: its key-down, then its character when
+// the key-down leaves the key to it. False without such a window.
+bool queueAsInputWindow(const wxKeyEvent& event)
+{
+    wxWindow* target = focusTarget();
+    if (!target)
+        return false;
+    wxKeyEvent down(event);
+    down.SetEventType(wxEVT_KEY_DOWN);
+    down.SetEventObject(target);
+    down.Skip(false);
+    target->GetEventHandler()->ProcessEvent(down);
+    if (!down.GetSkipped())
+        return true;
+    const gunichar typed = gdk_keyval_to_unicode(event.GetRawKeyCode());
+    wxKeyEvent character(down);
+    character.SetEventType(wxEVT_CHAR);
+    character.Skip(false);
+    if (typed >= 32 && typed != 127) {
+        character.m_keyCode = typed < 127 ? static_cast<int>(typed) : WXK_NONE;
+        character.m_uniChar = static_cast<wxChar>(typed);
+    }
+    target->GetEventHandler()->ProcessEvent(character);
+    return true;
+}
+
+}  // namespace
+
+int showMessageBox(const char* text, const char* title, const char* buttons, const char* icon, int32_t* answer,
+                   TypedKeySource typedKey)
 {
     refuseUnattendedInput("message box");
     long style;
@@ -67,7 +158,44 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     // the box's own modal loop: one made before ShowModal is lost, and the
     // keys stayed with the main window.
     box.CallAfter([&box] { presentWithFocus(&box); });
+    // The box answers the keys in the window's key queue, in their order:
+    // those typed before it showed (they were meant for it), then those
+    // typed into it, which the window the program's input goes to queues
+    // behind them as its own. It takes keys until it is answered; the keys
+    // after stay for the program.
+    box.Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        if (!queueAsInputWindow(event))
+            event.Skip();
+    });
+    bool answered = false, reading = false;
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&box, &answered, &reading, style, typedKey](wxTimerEvent&) {
+        // Reading a key may serve events, this timer's among them.
+        if (reading)
+            return;
+        reading = true;
+        while (!answered && box.IsModal()) {
+            const int32_t key = typedKey ? typedKey() : terminalKeys.pop();
+            if (key == -1)
+                break;
+            const int pressed = answerKey(box, style, key);
+            if (pressed == wxID_NONE)
+                continue;
+            // The keys typed after the answer are the program's: its window
+            // takes the focus while the box is still there to pass them on,
+            // so that none goes to a window that has gone.
+            answered = true;
+            returnFocusToTarget();
+            wxWindow* target = focusTarget();
+            if (auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr)
+                waitForFocusIn(frame, 1000);
+            box.EndModal(pressed);
+        }
+        reading = false;
+    });
+    keys.Start(10);
     const int button = box.ShowModal();
+    keys.Stop();
     returnFocusToTarget();
     switch (button) {
     case wxID_OK: *answer = 1; break;

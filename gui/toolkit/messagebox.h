@@ -10,4 +10,8 @@
 int messageBoxStyle(const char* buttons, const char* icon, long* style);
 // Shows the modal box; the answer is 1 OK, 2 Yes, 3 No, 4 Cancel. 0, or
 // the error of messageBoxStyle (then nothing is shown).
-int showMessageBox(const char* text, const char* title, const char* buttons, const char* icon, int32_t* answer);
+// Where the box takes the keys typed ahead of it: the next one, -1 when none
+// waits; without it, the character window's key queue.
+using TypedKeySource = int32_t (*)();
+int showMessageBox(const char* text, const char* title, const char* buttons, const char* icon, int32_t* answer,
+                   TypedKeySource typedKey = nullptr);

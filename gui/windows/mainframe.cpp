@@ -267,6 +267,21 @@ void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized
     placeOnScreen(position);
 }
 
+void placeFramesAsSaved()
+{
+    wxPoint position;
+    wxSize size;
+    bool maximized = false;
+    if (mainFrame) {
+        loadTerminalWindowSettings(9999, 9999, 0, &position, &size, &maximized);
+        mainFrame->placeAsSaved(position, size, maximized);
+    }
+    if (commandConsole) {
+        loadCommandConsoleSettings(&position, &size, &maximized);
+        commandConsole->placeAsSaved(position, size, maximized);
+    }
+}
+
 WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows)
 {
     if (mainFrame)

@@ -77,6 +77,9 @@ void matchFrameToGuiMode();
 void loadTerminalWindowSettings(int32_t x, int32_t y, int maximizeMode, wxPoint* position, wxSize* size,
                                 bool* maximized);
 void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized);
+// Places the main frame and the command console (when there is one) as this
+// session saved them; the frames are made before the session has its id.
+void placeFramesAsSaved();
 
 void setMainFrameTitle(const char* title);
 void showMainFrameForDllMode();

@@ -91,6 +91,10 @@ void showFrameContent()
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
     matchFrameToGuiMode();
+    // The session's id is known from the first OPEN #0 on: the frames take
+    // the places this session saved.
+    if (firstTerminalSetUp)
+        placeFramesAsSaved();
     // The screen has at least 24 rows of 80 columns, the button row the rows
     // the OPEN asks for; a change of either rebuilds the frame's contents.
     const int32_t rows = maxOf(values[OPEN_TERMINAL_ROWS], 24), columns = maxOf(values[OPEN_TERMINAL_COLUMNS], 80);

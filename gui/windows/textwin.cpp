@@ -607,6 +607,11 @@ void TextWin::handleKeyDown(wxKeyEvent& event, zvNativeControl* source)
             code = key - 64;
             break;
         }
+        // A function key is queued at once: a native control that edits
+        // text (a combo box's entry) hands its character event on later
+        // than the keys typed after it, or twice.
+        if (translateFunctionKey(event, source))
+            return;
         // The character event decides.
         event.Skip();
         keyDownHandled = false;

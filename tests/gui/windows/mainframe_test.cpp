@@ -308,6 +308,42 @@ TEST_F(WxMainFrame, PlacementAndFontAreSavedAndComeBack)
     EXPECT_EQ(position.x, 40);
 }
 
+// The frame is made before the session has its id: the first OPEN #0 puts it
+// where this session saved it, and each session of the user keeps its own.
+TEST_F(WxMainFrame, EachSessionTakesThePlaceItSaved)
+{
+    const wxPoint oldPosition = mainFrame->GetPosition();
+    const wxSize oldSize = mainFrame->GetSize();
+    Clientfieldsconfig.sessionID = 2;
+    mainFrame->SetSize(60, 50, 640, 420);
+    processEventsUntilIdle();
+    saveWindowSettings();
+    const wxPoint secondPosition = mainFrame->GetPosition();
+    Clientfieldsconfig.sessionID = 3;
+    mainFrame->SetSize(200, 150, 900, 700);
+    processEventsUntilIdle();
+    saveWindowSettings();
+    const wxPoint thirdPosition = mainFrame->GetPosition();
+
+    Clientfieldsconfig.sessionID = 2;
+    placeFramesAsSaved();
+    processEventsUntilIdle();
+    EXPECT_EQ(mainFrame->GetSize(), wxSize(640, 420));
+    EXPECT_EQ(mainFrame->GetPosition(), secondPosition);
+    Clientfieldsconfig.sessionID = 3;
+    placeFramesAsSaved();
+    processEventsUntilIdle();
+    EXPECT_EQ(mainFrame->GetSize(), wxSize(900, 700));
+    EXPECT_EQ(mainFrame->GetPosition(), thirdPosition);
+    wxConfigBase* store = wxConfigBase::Get();
+    EXPECT_EQ(store->Read("/Saved Sizes/TerminalWindow2/WindowSize", ""), "640x420");
+    EXPECT_EQ(store->Read("/Saved Sizes/TerminalWindow3/WindowSize", ""), "900x700");
+
+    Clientfieldsconfig.sessionID = 1;
+    mainFrame->SetSize(oldPosition.x, oldPosition.y, oldSize.x, oldSize.y);
+    processEventsUntilIdle();
+}
+
 TEST_F(WxMainFrame, OffScreenPositionComesBackOnScreen)
 {
     wxPoint far(-5000, 9000);
