@@ -195,8 +195,10 @@ void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable*
     pcb* program = t.curpcb;
     char name[120];
     display->formatName(program, name, sizeof(name));
+    // An element of a whole array is named as the program names it: A(2,3).
+    const char* shownName = strncmp(name, "MAT ", 4) == 0 ? name + 4 : name;
     char heading[WATCH_LINE_LIMIT + 1];
-    snprintf(heading, sizeof(heading), "line %05ld:%02d, %s", static_cast<long>(lineNumber), clauseNumber, name);
+    snprintf(heading, sizeof(heading), "line %05ld:%02d, %s", static_cast<long>(lineNumber), clauseNumber, shownName);
     dictEntry* variable = display->getEntry(program);
     uint8_t* data;
     int32_t size, first, count;

@@ -157,10 +157,10 @@ TEST_F(Watches, DisplayWritesChangesToTheConsole)
     std::string out;
     for (const std::string& row : screen())
         out += row + "\n";
-    EXPECT_NE(out.find("line 00100:01, MAT A(2,3), value = 5\n"
+    EXPECT_NE(out.find("line 00100:01, A(2,3), value = 5\n"
                        "line 00110:01, X, value = 1\n"
                        "line 00110:02, X, value = 2\n"
-                       "line 00120:01, MAT A(1,1), value = 9\n"),
+                       "line 00120:01, A(1,1), value = 9\n"),
               std::string::npos)
         << out;
 }
@@ -188,7 +188,7 @@ TEST_F(Watches, AnElementWatchNamesItsElementOnce)
     EXPECT_EQ(read("one.txt"), "line 00100:01, A(2,3), value = 5\n");
     EXPECT_EQ(read("row.txt"), "line 00100:01, A(2)(2,3), value = 5\n");
     EXPECT_EQ(read("vec.txt"), "line 00110:01, V(4), value = 7\n");
-    EXPECT_EQ(read("all.txt"), "line 00110:01, MAT V(4), value = 7\n");
+    EXPECT_EQ(read("all.txt"), "line 00110:01, V(4), value = 7\n");
 }
 
 TEST_F(Watches, DisplayWritesToThePrinter)

@@ -188,4 +188,24 @@ TEST(WatchProcess, RenumMovesBreaksWithTheirLines)
     EXPECT_NE(status.find("BREAK -p c:\\rprog.zv 1020\r\n"), std::string::npos) << status;
 }
 
+// DISPLAY of a whole array names each changed element as the program
+// does, by the array's name and its subscripts.
+TEST(WatchProcess, DisplayOfAnArrayNamesItsElements)
+{
+    TempDir dir;
+    std::string input = "10 DIM A(2,3)\n"
+                        "20 A(2,3) = 5\n"
+                        "30 A(1,2) = 7\n"
+                        "40 X = 1\n"
+                        "DISPLAY MAT A >disp.txt\n"
+                        "RUN\n"
+                        "SYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("disp.txt")),
+              "line 00020:01, A(2,3), value = 5\n"
+              "line 00030:01, A(1,2), value = 7\n");
+}
+
 } // namespace

@@ -194,7 +194,7 @@ TEST_F(Tracing, DisplayWritesEveryChangedElement)
     for (const std::string& row : rows)
         if (!row.empty())
             out += row + "\n";
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "line 00100:01, MAT A(2,3), value = 5\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "line 00100:01, A(2,3), value = 5\n");
     // The long string: 239 characters at most, cut with "...".
     char line[260] = "line 00120:01, B$";
     formatWatchValue(text, variable("B$"), variable("B$")->dataPointer(), 0, 1, line);
