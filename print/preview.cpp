@@ -3,6 +3,7 @@
 // Page, Select Printer and a search field with Find (F3 and Shift+F3),
 // while the program waits.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <wx/button.h>
@@ -17,12 +18,14 @@
 
 #include "core/common.h"
 #include "core/errors.h"
+#include "core/logger.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/qkname.h"
 #include "gui/windows/keyboard.h"
 #include "gui/windows/mainframe.h"
 #include "gui/toolkit/controlstyle.h"
+#include "gui/toolkit/messagebox.h"
 #include "gui/toolkit/windowsettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "print/nwprinting.h"
@@ -275,7 +278,25 @@ private:
         zoomBox->ChangeValue(wxString::Format("%i%%", previewSettings.zoom));
     }
 
-    void onPrintCurrentPage(wxCommandEvent&) { job->printPage(GetPrintPreview()->GetCurrentPage()); }
+    // A page or document the printer does not take is told to the user at
+    // the preview, and logged, as a program's print that fails is.
+    void reportFailure(int error, const char* what)
+    {
+        if (!error)
+            return;
+        const std::string printer = wxToBytes(job->settings->GetPrinterName());
+        logMessage(0, "Printing %s from the preview on %s failed with error %d.", what, printer.c_str(), error);
+        char text[600];
+        snprintf(text, sizeof text, "Printing %s on %s failed (error %d): nothing was printed.", what,
+                 printer.c_str(), error);
+        int32_t answer = 0;
+        showMessageBox(text, "Print Preview", "OK", "ERR", &answer);
+    }
+
+    void onPrintCurrentPage(wxCommandEvent&)
+    {
+        reportFailure(job->printPage(GetPrintPreview()->GetCurrentPage()), "the current page");
+    }
 
     void onPrint(wxCommandEvent&) { previewPrint(); }
 
@@ -285,7 +306,7 @@ public:
     void previewPrint()
     {
         if (choosePrinter())
-            job->NWPrinting::outputPages();
+            reportFailure(job->NWPrinting::outputPages(), "the document");
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -141,9 +142,18 @@ TEST(Printing, AFailingSpoolCommandIsLoggedWithItsExitStatus)
         ProcessResult r = runPrinting(dir, std::string("SPOOLCMD ") + c.command + "\n", procedure, "");
         ASSERT_EQ(r.exitCode, 7) << r.standardError;
         EXPECT_TRUE(fileExists(dir.file("after.txt"))) << r.standardError;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(contains(r.standardError, c.logged)) << r.standardError;
-        else
+            // The spool file is named as every other log line names it: by
+            // its name in the language, "\" between folders.
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(r.standardError, m, std::regex("the spool file (\\S+) was not printed")))
+                << r.standardError;
+            const std::string name = m[1];
+            EXPECT_EQ(name.find('/'), std::string::npos) << name;
+            EXPECT_NE(name.find(":\\"), std::string::npos) << name;
+            EXPECT_NE(name.find("qkspl"), std::string::npos) << name;
+        } else
             EXPECT_FALSE(contains(r.standardError, "The spool command for")) << r.standardError;
     }
 }

@@ -20,6 +20,8 @@
 #include <wx/combobox.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -30,6 +32,7 @@
 #include "files/qkname.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/windowsettings.h"
+#include "gui/toolkit/wxtext.h"
 #include "print/nwprinting.h"
 #include "print/printjobs.h"
 #include "support/privatecups.h"
@@ -368,6 +371,63 @@ TEST(WxPrintPreview, PageKeysTurnPagesAtTheEdgesAndThePrintButtonsSendPages)
     EXPECT_EQ(count, 3);
     for (const char* page : {"FIRST", "SECOND", "THIRD"})
         EXPECT_NE(text.find(page), std::string::npos) << text;
+}
+
+// Print Current Page on a queue that rejects jobs sends nothing, and says
+// so at once in a box (the test answers it with OK); the preview goes on
+// and the job ends as it would have.
+TEST(WxPrintPreview, APageTheQueueRejectsIsToldToTheUser)
+{
+    TemporaryStore store;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    cups.useInThisProcess();
+    TempDir dir;
+    ProcessResult rejected =
+        runProcess({"/usr/sbin/cupsreject", "desk"}, dir.path(), "", 60, {"CUPS_SERVER=" + cups.server()});
+    ASSERT_EQ(rejected.exitCode, 0) << rejected.standardError;
+    auto savedDialog = qkNameHooks.printerSetupDialog;
+    qkNameHooks.printerSetupDialog = chooseDesk;
+    NWPrintingPreview job(1, "rejected page");
+    ASSERT_EQ(job.selectPrinter("PREVIEW:/desk"), 0);
+    const std::string data = "FIRST PAGE\fSECOND PAGE";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    std::string told;
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown())
+                return false;
+            // The box is modal: the click is made after this step returns.
+            wxTheApp->CallAfter([&] {
+                sendCommand(control<wxButton>(job.previewFrame, 6010), wxEVT_BUTTON, 6010);
+            });
+            return true;
+        },
+        [&] {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxGenericMessageDialog*>(top);
+                if (!box || !box->IsModal())
+                    continue;
+                told = wxToBytes(box->GetMessage());
+                box->EndModal(wxID_OK);
+                return true;
+            }
+            return false;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    qkNameHooks.printerSetupDialog = savedDialog;
+    EXPECT_EQ(script.done, 3u);
+    EXPECT_NE(told.find("Printing the current page on desk"), std::string::npos) << told;
+    EXPECT_NE(told.find("failed (error 6270): nothing was printed."), std::string::npos) << told;
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
 }
 
 TEST(WxPrintPreview, AScreenImageIsPreviewedAsOnePage)
