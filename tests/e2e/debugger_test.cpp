@@ -363,12 +363,15 @@ TEST(DebuggerLink, ListenRefusesAPeerOfAnotherUser)
     int port = TestDebugger::freePort();
     BackgroundRun run(dir, {"DEBUG", "LISTEN", std::to_string(port)});
     ASSERT_EQ(awaitListening(port), "0100007F");
-    // The other user's peer sends a command and finds the connection ended.
+    // The other user's peer sends a command and finds the connection ended
+    // (reset, as the command it sent was never read).
     EXPECT_TRUE(runAsOtherUser("import socket,struct,sys\n"
                                "s=socket.create_connection((\"127.0.0.1\"," + std::to_string(port) + "))\n"
                                "s.sendall(struct.pack(\">ii\",16,2)+b\"SYSTEM 9\")\n"
                                "s.settimeout(60)\n"
-                               "sys.exit(0 if s.recv(100)==b\"\" else 1)\n"));
+                               "try:\n d=s.recv(100)\n"
+                               "except ConnectionResetError:\n d=b\"\"\n"
+                               "sys.exit(0 if d==b\"\" else 1)\n"));
     TestDebugger debugger;
     ASSERT_TRUE(debugger.connect(port, WAIT_MS));
     ASSERT_EQ(codesOf(debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS)), std::vector<int32_t>{ENTER_INPUT_MODE});
