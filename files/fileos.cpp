@@ -259,6 +259,8 @@ void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t coun
 
 // ---- handles -------------------------------------------------------------------
 
+static int adoptDescriptor(int fd, int access, bool plainName, int entryError);
+
 int fileOsOpen(const char* path, int access, int createMode)
 {
     int entryError = osGetLastError();
@@ -275,12 +277,24 @@ int fileOsOpen(const char* path, int access, int createMode)
     int64_t fd = withRetries(FILEOS_OPEN, isRetried, [&] { return int64_t{osOpenFile(path, osAccess, createMode)}; });
     if (fd < 0)
         return -1;
-    int device = osIsCharacterDevice(static_cast<int>(fd));
+    return adoptDescriptor(static_cast<int>(fd), access, fileOsIsPlainName(path), entryError);
+}
+
+int fileOsAdopt(int fd, int access)
+{
+    return adoptDescriptor(fd, access, true, osGetLastError());
+}
+
+// A handle for the descriptor fd (closed on failure): a disk file when
+// plainName and fd is no character device.
+static int adoptDescriptor(int fd, int access, bool plainName, int entryError)
+{
+    int device = osIsCharacterDevice(fd);
     uint64_t lastWrite = 0;
-    int diskFile = fileOsIsPlainName(path) && device == 0;
-    if (device < 0 || (diskFile && osGetFileTime(static_cast<int>(fd), &lastWrite) != 0)) {
+    int diskFile = plainName && device == 0;
+    if (device < 0 || (diskFile && osGetFileTime(fd, &lastWrite) != 0)) {
         int reason = osGetLastError();
-        osCloseFile(static_cast<int>(fd));
+        osCloseFile(fd);
         osSetLastError(reason);
         return -1;
     }
@@ -290,11 +304,11 @@ int fileOsOpen(const char* path, int access, int createMode)
     if (!handle || !file || !record) {
         ZV_FREE(file);
         ZV_FREE(record);
-        osCloseFile(static_cast<int>(fd));
+        osCloseFile(fd);
         fileOsSetError(handle ? ERR_OUT_OF_MEMORY : ERR_NO_FREE_HANDLE);
         return -1;
     }
-    file->fd = static_cast<int>(fd);
+    file->fd = fd;
     file->briefFd = -1;
     file->diskFile = diskFile;
     file->readOnly = access == 0;
@@ -468,6 +482,16 @@ int64_t fileOsSeekTextEnd(int handle)
 int fileOsGetChangeMark(int handle, OsChangeMark* mark)
 {
     return onOpenHandle(handle, [mark](HandleRecord& record) { return osGetChangeMark(record.file->fd, mark); });
+}
+
+int fileOsLinkCount(int handle)
+{
+    return onOpenHandle(handle, [](HandleRecord& record) { return osFileLinkCount(record.file->fd); });
+}
+
+int fileOsIdentity(int handle, uint64_t* device, uint64_t* inode)
+{
+    return onOpenHandle(handle, [&](HandleRecord& record) { return osFileIdentity(record.file->fd, device, inode); });
 }
 
 int fileOsIsLinked(int handle)

@@ -40,6 +40,10 @@ int fileOsLastRawError();
 // ---- handles ------------------------------------------------------------
 // access 0 reads, 1 and 2 read and write; createMode one of OFW_*.
 int fileOsOpen(const char* path, int access, int createMode);
+// A handle for a descriptor of a disk file the caller opened and checked
+// itself (access as fileOsOpen's); the handle owns it from then on, and it is
+// closed when no handle can be had. -1 on failure.
+int fileOsAdopt(int fd, int access);
 // Releases the handle's locks (oldest first), then closes; a failed close
 // leaves the handle open.
 int fileOsClose(int handle);
@@ -63,6 +67,10 @@ int64_t fileOsLength(int handle);
 int64_t fileOsSeekTextEnd(int handle);
 // The change mark of an open file (its size and change times): 0, or -1.
 int fileOsGetChangeMark(int handle, OsChangeMark* mark);
+// The number of names (hard links) the open file has, or -1.
+int fileOsLinkCount(int handle);
+// The device and inode of the open file: 0, or -1.
+int fileOsIdentity(int handle, uint64_t* device, uint64_t* inode);
 // 1 when the open file still has its name (no process deleted it since it
 // was opened), 0 when not, -1 on failure.
 int fileOsIsLinked(int handle);

@@ -22,14 +22,17 @@
 //             that a later change of the record by another file number is
 //             never written over
 //   1    2    n, the length of the data file's name
-//   3    n    the name: without a folder, the data file lies beside the key file
+//   3    n    the name: without a folder, the data file lies beside the key file;
+//             else its whole path, links resolved. A rollback writes only into
+//             the data file of the key file being opened (by device and inode)
 //   3+n       the old bytes, then for kinds 2 and 3 as many bytes the change wrote
 // A keyed change of a data file with several key files journals in each of
 // them (keyedchange.h); one of them, the first the change holds, is its
 // commit journal, cleared first when the change is complete. Two more kinds
 // of piece (offset 0 with the top bit set, the same head) tie them:
 //   4    a link, the first piece of every other journal of the change: n
-//        and the name are the commit journal's key file's, and 24 bytes
+//        and the name (always without a folder: the key files a change ties
+//        lie in one folder) are the commit journal's key file's, and 24 bytes
 //        follow: bytes 8 to 23 of the commit journal's header (its key
 //        file) and its change's number. The change stands when the commit
 //        journal no longer holds that change (cleared, or holding another):
@@ -99,6 +102,8 @@
 // pages (the change then writes nothing); the next change maps it afresh.
 #include "files/keyjournal.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +112,7 @@
 #include <atomic>
 #include <cerrno>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -114,6 +120,7 @@
 
 #include "core/basic.h"
 #include "core/errors.h"
+#include "core/logger.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/keyformat.h"
@@ -147,9 +154,18 @@ KeyJournalCounts keyJournalCounts;
 // Between calls: depth counts the open changes, nested; written and saved
 // belong to the outermost open change and start empty when it begins.
 struct KeyJournal {
-    char keyPath[FILEOS_MAX_PATH];
+    char keyPath[FILEOS_MAX_PATH];   // the key file's name the journal is bound to (bindJournal)
     char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
     uint64_t device, inode;  // the key file's device and inode, taken at the attach
+    uint32_t keyOwner;       // the key file's owner and permission bits, taken at the attach
+    uint32_t keyMode;
+    int links;               // the key file's names when bound
+    bool linkedElsewhere;    // a name of the key file lies in another folder
+    std::vector<std::string> otherNames;   // the key file's other names beside keyPath
+    // The data file whose records the journal last took, its name as the
+    // fcb held it, and its resolved path ("" for none): resolvedDataPath.
+    const fcb* dataFile;
+    std::string dataFileName, dataPath;
     uint64_t identity;       // the key file's identity (0 none), once identityRead
     int handle;              // the journal's handle while open, else 0
     uint8_t* view;           // the journal mapped (handle open, not shared), else none
@@ -298,30 +314,221 @@ static void closeJournal(KeyJournal* j)
     j->startsMarked = false;
 }
 
+// ---- the files a journal names, opened safely ----------------------------
+// Anyone who may write the key file's folder may place a file under a name
+// the journal layer opens there: a link to a file of another user, a FIFO,
+// a journal of their own. Each such file is opened without blocking (a FIFO
+// or device would hang the open or answer as no file does), close-on-exec,
+// through no final link where a link is not expected, and judged on what
+// was opened, never by its name.
+
+// Opens path (flags O_RDONLY or O_RDWR, with O_CREAT | O_EXCL and mode to
+// make it) as a regular file: its descriptor with *st, or -1 with errno
+// (EINVAL for a file that is not regular).
+static int openRegular(const char* path, int flags, bool followLink, mode_t mode, struct stat* st)
+{
+    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW), mode);
+    if (fd >= 0 && (fstat(fd, st) != 0 || !S_ISREG(st->st_mode))) {
+        close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    if (fd < 0) {
+        int reason = errno;
+        osSetLastError(osErrorFromErrno(reason));
+        errno = reason;
+        return -1;
+    }
+    // Regular, it never blocks; the flag goes so that nothing later sees it.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Why a journal file opened as st is not to be trusted, or none: it must be
+// a regular file of one name, owned by this process's user, by the key
+// file's owner (keyOwner) or by root. A journal another user placed beside
+// the key file would otherwise be rolled back onto it, or written into.
+static const char* journalFileFault(const struct stat& st, uint32_t keyOwner)
+{
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (st.st_nlink != 1)
+        return "it has more than one name (a hard link)";
+    if (st.st_uid != geteuid() && st.st_uid != keyOwner && st.st_uid != 0)
+        return "it belongs to a user who neither runs this program nor owns the key file";
+    return nullptr;
+}
+
+// Logs why a file a journal names is refused; answers 4128.
+static int refuseJournal(const char* path, const char* why)
+{
+    logMessage(0, "The key file journal %s is not used: %s.", path, why);
+    fileOsSetError(ERR_KEY_JOURNAL);
+    return ERR_KEY_JOURNAL;
+}
+
+// Opens the journal at path (read only, or for reading and writing) when it
+// exists and may be trusted: its handle, 0 when there is no file of that
+// name, or -4128 (logged) for one that may not be used; -the open's error.
+static int openJournalFile(const char* path, bool write, uint32_t keyOwner)
+{
+    struct stat st;
+    // No journal costs no descriptor: a process at its limit of open files
+    // learns that it has none.
+    if (lstat(path, &st) != 0 && errno == ENOENT)
+        return 0;
+    int fd = openRegular(path, write ? O_RDWR : O_RDONLY, false, 0, &st);
+    if (fd < 0 && errno == ENOENT)
+        return 0;
+    if (fd < 0 && (errno == ELOOP || errno == EINVAL || errno == ENXIO))
+        return -refuseJournal(path, errno == ELOOP ? "it is a symbolic link" : "it is not a regular file");
+    if (fd < 0)
+        return -failure(ERR_KEY_JOURNAL);
+    if (const char* fault = journalFileFault(st, keyOwner)) {
+        close(fd);
+        return -refuseJournal(path, fault);
+    }
+    int handle = fileOsAdopt(fd, write ? OS_ACCESS_READ_WRITE : OS_ACCESS_READ);
+    return handle < 0 ? -failure(ERR_KEY_JOURNAL) : handle;
+}
+
+// The journal at path opened for a change, made new (exclusively, never
+// through a link, with the key file's permission bits keyMode, so that
+// whoever may change the key file may write its journal) when there is
+// none. Its handle, or -the error.
+static int makeJournalFile(const char* path, uint32_t keyOwner, uint32_t keyMode)
+{
+    int saved = fileOsGetError();
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int handle = openJournalFile(path, true, keyOwner);
+        if (handle > 0)
+            fileOsSetError(saved);
+        if (handle != 0)
+            return handle;
+        struct stat st;
+        mode_t mode = static_cast<mode_t>(keyMode & 0666);
+        int fd = openRegular(path, O_RDWR | O_CREAT | O_EXCL, false, mode, &st);
+        // Made meanwhile by another process sharing the key file: opened as it stands.
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -failure(ERR_WRITE_INCOMPLETE);
+        fchmod(fd, mode);
+        handle = fileOsAdopt(fd, OS_ACCESS_READ_WRITE);
+        if (handle < 0)
+            return -failure(ERR_WRITE_INCOMPLETE);
+        fileOsSetError(saved);
+        return handle;
+    }
+    return -refuseJournal(path, "it is made and deleted again under the runtime by another program");
+}
+
+// ---- the journal's name -------------------------------------------------
+// A journal is bound to its key file, not to the name a program opened it
+// by: it lies beside the key file's resolved path (every link on the way
+// followed), named after the key file. A key file of several names (hard
+// links) in that folder takes the first of them in byte order, so that
+// every name finds its journal, and a recovery looks at the journals of
+// the other names too (one left before a name was added). A key file with a
+// name in another folder could not be found from there: a change of it is
+// refused (4128).
+
+// The folder of path with its "/" (none for a name without a folder).
+static std::string folderOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
+}
+
+// The names in folder of the file of device and inode (st of one of them).
+static std::vector<std::string> namesInFolder(const std::string& folder, const struct stat& st)
+{
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing)
+        return names;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat other;
+        if (fstatat(dirfd(listing), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+            other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Binds j to the key file at osPath, open on handle: its name, its
+// journal's, its identity, owner and other names. 1 bound, 0 for a key file
+// whose journal cannot be named (a name too long), or 4128 when the name
+// no longer leads to the file open on handle.
+static int bindJournal(KeyJournal* j, const char* osPath, int handle)
+{
+    char resolved[PATH_MAX];
+    uint64_t device = 0, inode = 0;
+    struct stat st;
+    if (!realpath(osPath, resolved) || fileOsIdentity(handle, &device, &inode) != 0 || stat(resolved, &st) != 0)
+        return 0;
+    if (static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)
+        return refuseJournal(resolved, "the key file's name was given to another file while it was opened");
+    std::string folder = folderOf(resolved);
+    std::string name = resolved + folder.size();
+    j->otherNames.clear();
+    j->links = static_cast<int>(st.st_nlink);
+    j->linkedElsewhere = false;
+    if (st.st_nlink > 1) {
+        std::vector<std::string> names = namesInFolder(folder, st);
+        j->linkedElsewhere = names.size() < st.st_nlink;
+        if (!names.empty()) {
+            name = names.front();
+            j->otherNames.assign(names.begin() + 1, names.end());
+        }
+    }
+    if (folder.size() + name.size() + sizeof KEY_JOURNAL_SUFFIX > FILEOS_MAX_PATH)
+        return 0;
+    snprintf(j->keyPath, sizeof j->keyPath, "%s%s", folder.c_str(), name.c_str());
+    snprintf(j->path, sizeof j->path, "%s%s", j->keyPath, KEY_JOURNAL_SUFFIX);
+    j->device = device;
+    j->inode = inode;
+    j->keyOwner = static_cast<uint32_t>(st.st_uid);
+    j->keyMode = static_cast<uint32_t>(st.st_mode);
+    return 1;
+}
+
+// Before the journal is opened for a change: the key file has the names it
+// was bound with, all in one folder; else the change is refused (4128).
+static int bindingHolds(const fcb* keyFile, KeyJournal* j)
+{
+    int links = keyFile->handle > 0 ? fileOsLinkCount(keyFile->handle) : j->links;
+    if (j->linkedElsewhere)
+        return refuseJournal(j->path, "the key file has a name (a hard link) in another folder, where its journal "
+                                      "would not be found: make the change through a key file of one name");
+    if (links >= 0 && links != j->links)
+        return refuseJournal(j->path, "the key file was given a name (a hard link) or lost one since it was "
+                                      "opened: close it and open it again");
+    return 0;
+}
+
 int keyJournalAttach(fcb* keyFile, int handle)
 {
     if (keyFile->journal)
         return 0;
     char keyPath[FILEOS_MAX_PATH];
     int saved = fileOsGetError();
-    if (fileOsIsDiskFile(handle) != 1 || qkNameToOsName(keyFile->fileName, keyPath, sizeof keyPath) != 0 ||
-        strlen(keyPath) + sizeof KEY_JOURNAL_SUFFIX > FILEOS_MAX_PATH) {
-        fileOsSetError(saved);
-        return 0;
-    }
-    uint64_t device = 0, inode = 0;
-    if (!identity(keyPath, &device, &inode)) {
+    if (fileOsIsDiskFile(handle) != 1 || qkNameToOsName(keyFile->fileName, keyPath, sizeof keyPath) != 0) {
         fileOsSetError(saved);
         return 0;
     }
     auto* j = ZV_NEW KeyJournal();
     if (!j)
         return ERR_OUT_OF_MEMORY;
-    j->device = device;
-    j->inode = inode;
-    strcpy(j->keyPath, keyPath);
-    strcpy(j->path, keyPath);
-    strcat(j->path, KEY_JOURNAL_SUFFIX);
+    int bound = bindJournal(j, keyPath, handle);
+    if (bound != 1) {
+        ZV_DELETE(j);
+        if (bound == 0)
+            fileOsSetError(saved);
+        return bound;
+    }
     keyFile->journal = j;
     return 0;
 }
@@ -513,32 +720,110 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
     return holds;
 }
 
-// Whether the key file at keyPath shows that a change was under way: it is
-// longer than fileLength, the length before the change, or holds other
-// bytes than a piece's old ones where the piece was taken.
-// The path of a data piece's file: a name without a folder lies beside the
-// key file at keyPath. False when it does not fit.
-static bool dataPiecePath(const char* keyPath, const Piece& piece, char* path)
+// The data files a journal's data pieces may name: those open with the key
+// file being opened (by device and inode); none known for a key file opened
+// alone (an index built or read by itself), whose data pieces must then name
+// a file beside it.
+struct DataFiles {
+    std::vector<std::pair<uint64_t, uint64_t>> places;
+};
+
+// Whether file is a block of the open-file list (a file number being closed
+// may still point to its data file's block after it went).
+static bool isOpenBlock(const fcb* file)
 {
-    std::string name(reinterpret_cast<const char*>(piece.name), static_cast<size_t>(piece.nameLength));
-    if (name.find('\0') != std::string::npos)
-        return false;
-    if (name.find('/') == std::string::npos) {
-        const char* slash = strrchr(keyPath, '/');
-        if (slash)
-            name.insert(0, keyPath, static_cast<size_t>(slash - keyPath + 1));
+    for (const fcb* f = fcbList; f; f = f->next)
+        if (f == file)
+            return true;
+    return false;
+}
+
+static DataFiles dataFilesOf(const fcb* keyFile)
+{
+    DataFiles files;
+    int saved = fileOsGetError();
+    for (const ufcb* u = t.tufcb; u; u = u->ufnext) {
+        uint64_t device = 0, inode = 0;
+        if (u->ufkbfcb == keyFile && u->uffcb && u->uffcb != keyFile && isOpenBlock(u->uffcb) &&
+            u->uffcb->handle > 0 && fileOsIdentity(u->uffcb->handle, &device, &inode) == 0)
+            files.places.emplace_back(device, inode);
     }
-    if (name.size() >= FILEOS_MAX_PATH)
-        return false;
-    strcpy(path, name.c_str());
-    return true;
+    fileOsSetError(saved);
+    return files;
+}
+
+static std::string journalPathOf(const char* keyPath)
+{
+    return std::string(keyPath) + KEY_JOURNAL_SUFFIX;
+}
+
+// Whether a name a journal holds is one name without a folder.
+static bool bareName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Opens the file a data piece names, for reading or writing: a name without
+// a folder lies beside the key file at keyPath, a name with one is a whole
+// path. The file must be a data file of the key file being opened
+// (dataFiles, by device and inode) or, with none known, lie beside the key
+// file under no link; either way a regular file. Its handle; -4128 (logged)
+// for a file the journal may not name, else -the open's error.
+static int openDataPiece(const char* keyPath, const Piece& piece, const DataFiles& dataFiles, bool write)
+{
+    std::string journal = journalPathOf(keyPath);
+    std::string name(reinterpret_cast<const char*>(piece.name), static_cast<size_t>(piece.nameLength));
+    bool bare = bareName(name);
+    bool known = !dataFiles.places.empty();
+    if (!bare && (!known || name[0] != '/' || name.find('\0') != std::string::npos))
+        return -refuseJournal(journal.c_str(), "a record's old bytes name a file other than the key file's data file");
+    std::string path = bare ? folderOf(keyPath) + name : name;
+    if (path.size() >= FILEOS_MAX_PATH)
+        return -refuseJournal(journal.c_str(), "a record's old bytes name a file whose name is too long");
+    struct stat st;
+    int fd = openRegular(path.c_str(), write ? O_RDWR : O_RDONLY, known, 0, &st);
+    if (fd < 0 && (errno == ELOOP || errno == EINVAL || errno == ENXIO))
+        return -refuseJournal(journal.c_str(), "a record's old bytes name a file that is not a regular file");
+    if (fd < 0)
+        return -failure(ERR_INDEX_DAMAGED);
+    auto place = std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    if (known && std::find(dataFiles.places.begin(), dataFiles.places.end(), place) == dataFiles.places.end()) {
+        close(fd);
+        return -refuseJournal(journal.c_str(), "a record's old bytes name a file other than the key file's data file");
+    }
+    int handle = fileOsAdopt(fd, write ? OS_ACCESS_READ_WRITE : OS_ACCESS_READ);
+    return handle < 0 ? -failure(ERR_INDEX_DAMAGED) : handle;
+}
+
+// Opens a key file the journal layer reads or writes by name (the key file
+// bound to a journal, or one tied to it beside it): a regular file under no
+// link. Its handle, or -the error (4128, logged, for a file of another kind).
+static int openKeyFileAt(const char* keyPath, bool write)
+{
+    struct stat st;
+    int fd = openRegular(keyPath, write ? O_RDWR : O_RDONLY, false, 0, &st);
+    if (fd < 0 && (errno == ELOOP || errno == EINVAL || errno == ENXIO))
+        return -refuseJournal(journalPathOf(keyPath).c_str(), "its key file is not a regular file");
+    if (fd < 0)
+        return -failure(ERR_INDEX_DAMAGED);
+    int handle = fileOsAdopt(fd, write ? OS_ACCESS_READ_WRITE : OS_ACCESS_READ);
+    return handle < 0 ? -failure(ERR_INDEX_DAMAGED) : handle;
+}
+
+// The owner of the regular file at path, or this process's user.
+static uint32_t ownerAt(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint32_t>(st.st_uid)
+                                                         : static_cast<uint32_t>(geteuid());
 }
 
 // Whether a piece's old bytes are what its file (the key file open as key,
 // or its data file) holds where the piece was taken; a data piece of an
 // appended record also where the file does not hold the bytes the change
 // wrote (it would put nothing back).
-static bool pieceStands(const char* keyPath, int key, const Piece& piece)
+static bool pieceStands(const char* keyPath, int key, const Piece& piece, const DataFiles& dataFiles)
 {
     if (tiesJournals(piece))
         return true;
@@ -546,10 +831,7 @@ static bool pieceStands(const char* keyPath, int key, const Piece& piece)
     if (!piece.dataKind)
         return readAt(key, now.data(), piece.length, piece.offset) == piece.length &&
                memcmp(now.data(), piece.bytes, now.size()) == 0;
-    char path[FILEOS_MAX_PATH];
-    if (!dataPiecePath(keyPath, piece, path))
-        return false;
-    int data = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
+    int data = openDataPiece(keyPath, piece, dataFiles, false);
     if (data < 0)
         return false;
     int64_t got = readAt(data, now.data(), piece.length, piece.offset);
@@ -559,14 +841,18 @@ static bool pieceStands(const char* keyPath, int key, const Piece& piece)
     return got == piece.length && memcmp(now.data(), piece.bytes, now.size()) == 0;
 }
 
-static bool keyFileChanged(const char* keyPath, int64_t fileLength, const std::vector<Piece>& pieces)
+// Whether the key file at keyPath shows that a change was under way: it is
+// longer than fileLength, the length before the change, or holds other
+// bytes than a piece's old ones where the piece was taken.
+static bool keyFileChanged(const char* keyPath, int64_t fileLength, const std::vector<Piece>& pieces,
+                           const DataFiles& dataFiles)
 {
-    int key = fileOsOpen(keyPath, OS_ACCESS_READ, OFW_EXISTING);
+    int key = openKeyFileAt(keyPath, false);
     if (key < 0)
         return true;
     bool changed = fileOsLength(key) > fileLength;
     for (size_t i = 0; i < pieces.size() && !changed; i++)
-        changed = !pieceStands(keyPath, key, pieces[i]);
+        changed = !pieceStands(keyPath, key, pieces[i], dataFiles);
     fileOsClose(key);
     return changed;
 }
@@ -576,14 +862,11 @@ static bool keyFileChanged(const char* keyPath, int64_t fileLength, const std::v
 // change appended is put back only where the file holds what the change
 // wrote; where the change never wrote it, nothing is written. 0 or the
 // error.
-static int restoreDataPiece(const char* keyPath, const Piece& piece)
+static int restoreDataPiece(const char* keyPath, const Piece& piece, const DataFiles& dataFiles)
 {
-    char path[FILEOS_MAX_PATH];
-    if (!dataPiecePath(keyPath, piece, path))
-        return ERR_KEY_JOURNAL;
-    int data = fileOsOpen(path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    int data = openDataPiece(keyPath, piece, dataFiles, true);
     if (data < 0)
-        return failure(ERR_INDEX_DAMAGED);
+        return -data;
     int error = 0;
     if (piece.written) {
         std::vector<uint8_t> now(static_cast<size_t>(piece.length));
@@ -602,23 +885,42 @@ static int restoreDataPiece(const char* keyPath, const Piece& piece)
     return error;
 }
 
+// Whether every data piece names a file the journal may write (see
+// openDataPiece): 0, or the error with nothing written.
+static int dataPiecesAllowed(const char* keyPath, const std::vector<Piece>& pieces, const DataFiles& dataFiles)
+{
+    for (const Piece& piece : pieces) {
+        if (!piece.dataKind || tiesJournals(piece))
+            continue;
+        int data = openDataPiece(keyPath, piece, dataFiles, false);
+        if (data < 0)
+            return -data;
+        fileOsClose(data);
+    }
+    return 0;
+}
+
 static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
 
 // Puts back what pieces hold onto the key file at keyPath (through a handle
 // of its own: the file number's may be read-only) and the data files they
 // name, the last piece first, then cuts off what the change appended past
-// fileLength. 0 or the error of a write.
-static int restorePieces(const char* keyPath, const std::vector<Piece>& pieces, int64_t fileLength)
+// fileLength. 0 or the error of a write; a piece that names a file the
+// journal may not write leaves everything as it is (4128).
+static int restorePieces(const char* keyPath, const std::vector<Piece>& pieces, int64_t fileLength,
+                         const DataFiles& dataFiles)
 {
-    int key = fileOsOpen(keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    if (int error = dataPiecesAllowed(keyPath, pieces, dataFiles))
+        return error;
+    int key = openKeyFileAt(keyPath, true);
     if (key < 0)
-        return failure(ERR_INDEX_DAMAGED);
+        return -key;
     int error = 0;
     for (size_t i = pieces.size(); i-- > 0 && error == 0;)
         if (tiesJournals(pieces[i]))
             continue;
         else if (pieces[i].dataKind)
-            error = restoreDataPiece(keyPath, pieces[i]);
+            error = restoreDataPiece(keyPath, pieces[i], dataFiles);
         else if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
             error = failure(ERR_WRITE_INCOMPLETE);
     int64_t now = error ? -1 : fileOsLength(key);
@@ -628,12 +930,18 @@ static int restorePieces(const char* keyPath, const std::vector<Piece>& pieces, 
     return error;
 }
 
-// The journal path of the key file a link or member piece names (beside
-// the key file at keyPath when without a folder); false when it does not fit.
+// The key file a link or member piece names and its journal's path: a name
+// without a folder, beside the key file at keyPath. False for any other
+// name (the journal is then not used).
 static bool tiedPaths(const char* keyPath, const Piece& piece, char* tiedKeyPath, char* journalPath)
 {
-    if (!dataPiecePath(keyPath, piece, tiedKeyPath))
+    std::string name(reinterpret_cast<const char*>(piece.name), static_cast<size_t>(piece.nameLength));
+    std::string path = folderOf(keyPath) + name;
+    if (!bareName(name) || path.size() + sizeof KEY_JOURNAL_SUFFIX > FILEOS_MAX_PATH) {
+        refuseJournal(journalPathOf(keyPath).c_str(), "it ties the change to a key file that does not lie beside it");
         return false;
+    }
+    snprintf(tiedKeyPath, FILEOS_MAX_PATH, "%s", path.c_str());
     snprintf(journalPath, FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX, "%s%s", tiedKeyPath, KEY_JOURNAL_SUFFIX);
     return true;
 }
@@ -654,11 +962,10 @@ static CommitState commitState(const char* keyPath, const Piece& link)
     char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
     if (!tiedPaths(keyPath, link, commitKeyPath, path))
         return COMMIT_UNKNOWN;
-    struct stat st;
     // An empty commit journal is deleted when its key file is closed.
-    if (stat(path, &st) != 0)
-        return errno == ENOENT ? COMMIT_STANDS : COMMIT_UNKNOWN;
-    int handle = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
+    int handle = openJournalFile(path, false, ownerAt(commitKeyPath));
+    if (handle == 0)
+        return COMMIT_STANDS;
     if (handle < 0)
         return COMMIT_UNKNOWN;
     uint8_t h[HEADER_BYTES] = {};
@@ -699,28 +1006,35 @@ static bool linkedChange(int journal, const char* keyPath, int key, const uint8_
 // A journal found without that change is left as it is (its own change is
 // its own user's). check only: nothing is written, and a linked change
 // found answers 4128. 0, 61 when the marker cannot be had, or the error.
-static int rollBackMember(const char* keyPath, const Piece& member, const uint8_t* commitHeader, bool check)
+static int rollBackMember(const char* keyPath, const Piece& member, const uint8_t* commitHeader, bool check,
+                          const DataFiles& dataFiles)
 {
     char memberKeyPath[FILEOS_MAX_PATH];
     char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
     if (!tiedPaths(keyPath, member, memberKeyPath, path))
         return ERR_KEY_JOURNAL;
-    struct stat st;
-    if (stat(path, &st) != 0 || st.st_size < HEADER_BYTES || stat(memberKeyPath, &st) != 0)
-        return 0;
-    int key = fileOsOpen(memberKeyPath, check ? OS_ACCESS_READ : OS_ACCESS_READ_WRITE, OFW_EXISTING);
-    if (key < 0)
-        return failure(ERR_INDEX_DAMAGED);
-    std::vector<uint8_t> bytes;
-    std::vector<Piece> pieces;
-    int64_t fileLength = 0;
+    uint32_t owner = ownerAt(memberKeyPath);
     // A first look without the marker: a journal that holds another
     // process's live change is never waited for, and none holding this
     // change can be in use (whoever opens that key file rolls it back first).
-    int journal = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
-    bool linked = journal >= 0 && linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces);
-    if (journal >= 0)
+    int journal = openJournalFile(path, false, owner);
+    if (journal <= 0)
+        return journal < 0 ? ERR_KEY_JOURNAL : 0;
+    struct stat st;
+    if (fileOsLength(journal) < HEADER_BYTES || lstat(memberKeyPath, &st) != 0) {
         fileOsClose(journal);
+        return 0;
+    }
+    int key = openKeyFileAt(memberKeyPath, !check);
+    if (key < 0) {
+        fileOsClose(journal);
+        return -key;
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<Piece> pieces;
+    int64_t fileLength = 0;
+    bool linked = linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces);
+    fileOsClose(journal);
     int error = 0;
     if (linked && check) {
         error = ERR_KEY_JOURNAL;
@@ -729,15 +1043,17 @@ static int rollBackMember(const char* keyPath, const Piece& member, const uint8_
             fileOsClose(key);
             return ERR_RECORD_LOCKED;
         }
-        journal = fileOsOpen(path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
-        if (journal >= 0 && linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces)) {
-            error = restorePieces(memberKeyPath, pieces, fileLength);
+        journal = openJournalFile(path, true, owner);
+        if (journal < 0)
+            error = ERR_KEY_JOURNAL;
+        if (journal > 0 && linkedChange(journal, memberKeyPath, key, commitHeader, &bytes, &fileLength, &pieces)) {
+            error = restorePieces(memberKeyPath, pieces, fileLength, dataFiles);
             if (error == 0 && writeAt(journal, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
                 error = failure(ERR_WRITE_INCOMPLETE);
             if (error == 0)
                 keyJournalCounts.rollbacks++;
         }
-        if (journal >= 0)
+        if (journal > 0)
             fileOsClose(journal);
         qkUnlock(key);
     }
@@ -776,14 +1092,17 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, b
     JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile->handle, &fileLength, &pieces, header);
     if (holds == JOURNAL_UNUSABLE)
         return ERR_KEY_JOURNAL;
+    DataFiles dataFiles;
+    if (holds != JOURNAL_CLEARED)
+        dataFiles = dataFilesOf(keyFile);
     // A lost mark leaves the change in doubt, unless a rollback would change
     // nothing here and no member's journal holds a change linked to it.
     if (holds == JOURNAL_MARK_LOST) {
-        if (keyFileChanged(j->keyPath, fileLength, pieces))
+        if (keyFileChanged(j->keyPath, fileLength, pieces, dataFiles))
             return ERR_KEY_JOURNAL;
         for (const Piece& piece : pieces)
             if (piece.dataKind == CHANGE_MEMBER)
-                if (int error = rollBackMember(j->keyPath, piece, header, true))
+                if (int error = rollBackMember(j->keyPath, piece, header, true, dataFiles))
                     return error;
         holds = JOURNAL_CLEARED;
     }
@@ -799,9 +1118,9 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, b
         // one whose rollback failed is rolled back here, by its name.
         for (const Piece& piece : pieces)
             if (piece.dataKind == CHANGE_MEMBER)
-                if (int error = rollBackMember(j->keyPath, piece, header, false))
+                if (int error = rollBackMember(j->keyPath, piece, header, false, dataFiles))
                     return error;
-        if (int error = restorePieces(j->keyPath, pieces, fileLength))
+        if (int error = restorePieces(j->keyPath, pieces, fileLength, dataFiles))
             return error;
         *rolledBack = true;
         keyJournalCounts.rollbacks++;
@@ -971,6 +1290,29 @@ static void unmarkChange(fcb* keyFile, KeyJournal* j)
     j->marked = false;
 }
 
+// The journals of the key file's other names beside it, rolled back as its
+// own (a journal left under a name before the key file was given another).
+// 0, or the error of the first that cannot be used.
+static int recoverOtherNames(fcb* keyFile, KeyJournal* j, bool* rolledBack)
+{
+    std::string folder = folderOf(j->keyPath);
+    for (const std::string& name : j->otherNames) {
+        std::string path = journalPathOf((folder + name).c_str());
+        int handle = openJournalFile(path.c_str(), true, j->keyOwner);
+        if (handle < 0)
+            return ERR_KEY_JOURNAL;
+        if (handle == 0)
+            continue;
+        bool rolled = false;
+        int error = fileOsLength(handle) > 0 ? rollBack(keyFile, j, handle, &rolled) : 0;
+        fileOsClose(handle);
+        *rolledBack = *rolledBack || rolled;
+        if (error)
+            return error;
+    }
+    return 0;
+}
+
 // Rolls back the journal of a key file whose journal mark is set (markSet)
 // or not known to be set; see keyJournalRecover.
 static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
@@ -988,20 +1330,19 @@ static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
     if (j->handle > 0) {
         error = rollBack(keyFile, j, j->handle, rolledBack, markSet);
     } else {
-        struct stat st;
-        if (stat(j->path, &st) != 0 || (st.st_size == 0 && !markSet)) {
-            fileOsSetError(saved);
-            return 0;
-        }
-        if (st.st_size == 0)
-            return ERR_KEY_JOURNAL;
-        int handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+        int handle = openJournalFile(j->path, true, j->keyOwner);
         if (handle < 0)
             return ERR_KEY_JOURNAL;
-        j->used = true;
-        error = rollBack(keyFile, j, handle, rolledBack, markSet);
-        fileOsClose(handle);
+        int64_t size = handle > 0 ? fileOsLength(handle) : 0;
+        if (handle > 0 && (size != 0 || markSet)) {
+            j->used = true;
+            error = size == 0 ? ERR_KEY_JOURNAL : rollBack(keyFile, j, handle, rolledBack, markSet);
+        }
+        if (handle > 0)
+            fileOsClose(handle);
     }
+    if (error == 0)
+        error = recoverOtherNames(keyFile, j, rolledBack);
     if (error == 0 && markSet && keyFile->handle > 0) {
         // Under the marker (or held NOSHR) no live process is in the middle
         // of a change: the mark is a dead process's, and its journal is
@@ -1098,12 +1439,36 @@ void keyJournalDiscardNamed(const char* fileName)
 {
     int saved = fileOsGetError();
     char path[FILEOS_MAX_PATH];
-    if (qkIsPlainName(fileName) == 1 && qkNameToOsName(fileName, path, sizeof path) == 0 &&
-        strlen(path) + sizeof KEY_JOURNAL_SUFFIX <= FILEOS_MAX_PATH) {
-        strcat(path, KEY_JOURNAL_SUFFIX);
-        struct stat st;
-        if (stat(path, &st) == 0)
-            fileOsDelete(path);
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (qkIsPlainName(fileName) == 1 && qkNameToOsName(fileName, path, sizeof path) == 0) {
+        // Where the journal of the key file of that name lies (bindJournal);
+        // a key file deleted already is found by its folder.
+        std::string folder, name;
+        bool exists = realpath(path, resolved) && stat(resolved, &st) == 0;
+        if (exists) {
+            folder = folderOf(resolved);
+            name = resolved + folder.size();
+        } else {
+            std::string given = folderOf(path);
+            name = path + given.size();
+            if (!realpath(given.empty() ? "." : given.c_str(), resolved)) {
+                fileOsSetError(saved);
+                return;
+            }
+            folder = std::string(resolved) + "/";
+        }
+        std::vector<std::string> names{name};
+        if (exists && st.st_nlink > 1) {
+            std::vector<std::string> all = namesInFolder(folder, st);
+            if (!all.empty())
+                names = all;
+        }
+        for (const std::string& name : names) {
+            std::string journal = journalPathOf((folder + name).c_str());
+            if (lstat(journal.c_str(), &st) == 0)
+                fileOsDelete(journal.c_str());
+        }
     }
     fileOsSetError(saved);
 }
@@ -1241,11 +1606,12 @@ static void buildHeader(const KeyJournal* j, uint8_t* h)
 static int openJournal(fcb* keyFile, KeyJournal* j, int64_t need)
 {
     if (j->handle <= 0) {
-        j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
-        if (j->handle < 0) {
-            j->handle = 0;
-            return failure(ERR_WRITE_INCOMPLETE);
-        }
+        if (int error = bindingHolds(keyFile, j))
+            return error;
+        int handle = makeJournalFile(j->path, j->keyOwner, j->keyMode);
+        if (handle < 0)
+            return -handle;
+        j->handle = handle;
         j->startsMarked = false;
         j->used = true;
         // Opened by its name under the marker: no one has deleted it.
@@ -1386,18 +1752,20 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     return 0;
 }
 
-// The head of a piece of this kind naming the file at otherPath, for the
-// journal of the key file at keyPath: beside the key file the name goes
-// without its folder, so that the journal serves a copy of the folder.
-// False for a name that does not fit.
-static bool namedPieceHead(const char* keyPath, const char* otherPath, uint8_t kind, std::vector<uint8_t>* bytes)
+// The head of a piece of this kind naming the file at otherPath (a resolved
+// path), for the journal of the key file at keyPath: beside the key file the
+// name goes without its folder, so that the journal serves a copy of the
+// folder; elsewhere, unless besideOnly, the whole path. False for a name
+// that does not fit, or one not beside the key file where besideOnly.
+static bool namedPieceHead(const char* keyPath, const char* otherPath, uint8_t kind, std::vector<uint8_t>* bytes,
+                           bool besideOnly = false)
 {
     const char* name = otherPath;
-    const char* keySlash = strrchr(keyPath, '/');
-    const char* otherSlash = strrchr(otherPath, '/');
-    if (keySlash && otherSlash && keySlash - keyPath == otherSlash - otherPath &&
-        memcmp(keyPath, otherPath, static_cast<size_t>(keySlash - keyPath)) == 0)
-        name = otherSlash + 1;
+    std::string folder = folderOf(keyPath);
+    if (!folder.empty() && folderOf(otherPath) == folder)
+        name = otherPath + folder.size();
+    else if (besideOnly)
+        return false;
     size_t nameLength = strlen(name);
     if (nameLength < 1 || nameLength >= FILEOS_MAX_PATH)
         return false;
@@ -1407,6 +1775,26 @@ static bool namedPieceHead(const char* keyPath, const char* otherPath, uint8_t k
     (*bytes)[2] = static_cast<uint8_t>(nameLength >> 8);
     bytes->insert(bytes->end(), name, name + nameLength);
     return true;
+}
+
+// The data file's path with every link on the way resolved, as its pieces
+// name it (learnt once for each data file), or none for a data file that is
+// no disk file of this machine.
+static const char* resolvedDataPath(KeyJournal* j, const fcb* dataFile)
+{
+    if (j->dataFile == dataFile && j->dataFileName == dataFile->fileName)
+        return j->dataPath.empty() ? nullptr : j->dataPath.c_str();
+    char osPath[FILEOS_MAX_PATH];
+    char resolved[PATH_MAX];
+    int saved = fileOsGetError();
+    bool reachable = dataFile->handle > 0 && dataFile->fileName[0] && fileOsIsDiskFile(dataFile->handle) == 1 &&
+                     qkNameToOsName(dataFile->fileName, osPath, sizeof osPath) == 0 && realpath(osPath, resolved) &&
+                     strlen(resolved) < FILEOS_MAX_PATH;
+    fileOsSetError(saved);
+    j->dataFile = dataFile;
+    j->dataFileName = dataFile->fileName;
+    j->dataPath = reachable ? resolved : "";
+    return reachable ? j->dataPath.c_str() : nullptr;
 }
 
 int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int64_t length, const uint8_t* old,
@@ -1420,12 +1808,8 @@ int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int6
     // A data file that is no disk file of this machine (or has no name
     // there) cannot be reached by a rollback: its record is not journaled,
     // as a key file of that kind has no journal.
-    char dataPath[FILEOS_MAX_PATH];
-    int saved = fileOsGetError();
-    bool reachable = dataFile->handle > 0 && dataFile->fileName[0] && fileOsIsDiskFile(dataFile->handle) == 1 &&
-                     qkNameToOsName(dataFile->fileName, dataPath, sizeof dataPath) == 0;
-    fileOsSetError(saved);
-    if (!reachable)
+    const char* dataPath = resolvedDataPath(j, dataFile);
+    if (!dataPath)
         return 0;
     std::vector<uint8_t> bytes;
     if (!namedPieceHead(j->keyPath, dataPath, written ? (appended ? DATA_PIECE_RESTORE_WRITTEN : DATA_PIECE_RESTORE_UNCHANGED)
@@ -1453,8 +1837,8 @@ int keyJournalTie(fcb* commitKeyFile, fcb* const* others, size_t count)
         if (!m || m->depth == 0)
             continue;
         std::vector<uint8_t> bytes;
-        if (!namedPieceHead(c->keyPath, m->keyPath, CHANGE_MEMBER, &bytes))
-            return ERR_KEY_JOURNAL;
+        if (!namedPieceHead(c->keyPath, m->keyPath, CHANGE_MEMBER, &bytes, true))
+            return refuseJournal(c->path, "the key files a change ties together must lie in one folder");
         if (int error = savePiece(commitKeyFile, c, DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()), bytes.data()))
             return error;
     }
@@ -1468,8 +1852,8 @@ int keyJournalTie(fcb* commitKeyFile, fcb* const* others, size_t count)
         if (int error = learnFileLength(m))
             return error;
         std::vector<uint8_t> bytes;
-        if (!namedPieceHead(m->keyPath, c->keyPath, CHANGE_LINK, &bytes))
-            return ERR_KEY_JOURNAL;
+        if (!namedPieceHead(m->keyPath, c->keyPath, CHANGE_LINK, &bytes, true))
+            return refuseJournal(m->path, "the key files a change ties together must lie in one folder");
         bytes.insert(bytes.end(), tie, tie + LINK_BYTES);
         if (int error = savePiece(others[i], m, DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()), bytes.data()))
             return error;

@@ -1,7 +1,8 @@
 // keyjournal.h - the rollback journal of a key file. Before a change of an
 // index writes over bytes of its key file, their old bytes go to a journal
-// file beside it (the key file's name with "-journal" after it), each piece
-// with a checksum; when the change is complete the journal is cleared. A
+// file beside it (the key file's own name, links resolved, with "-journal"
+// after it: the same for every name a program opens the key file by), each
+// piece with a checksum; when the change is complete the journal is cleared. A
 // journal found with a change in it belongs to a process that died in the
 // middle of that change: it is rolled back before the index is used (the old
 // bytes are put back and what the change appended is cut off).
@@ -77,7 +78,8 @@ struct fcb;
 #define KEY_JOURNAL_SUFFIX "-journal"
 
 // Gives a key file opened on handle its journal (none for a file that is
-// not a disk file of this machine). 0 or 9000.
+// not a disk file of this machine). 0, 9000, or 4128 when the key file's
+// name no longer leads to the file open on handle.
 int keyJournalAttach(fcb* keyFile, int handle);
 // The journal is closed; its file is deleted when no change is in it. The
 // caller holds the update marker or the file NOSHR.

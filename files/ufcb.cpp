@@ -13,6 +13,7 @@
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/printjob.h"
+#include "files/qkname.h"
 #include "files/qkuser.h"
 #include "files/server.h"
 
@@ -55,6 +56,27 @@ static bool conflictsWith(const ufcb* unit, const fcb* file, int share)
     return isShareConflict(share & 0x0F, unit->ufshare);
 }
 
+// 1 with the open block file shared, or 4148 when a file number open on it
+// conflicts with share.
+static int shareBlock(fcb* file, int share, fcb** result)
+{
+    for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+        if (conflictsWith(unit, file, share))
+            return ERR_FILE_IN_USE;
+    *result = file;
+    return 1;
+}
+
+// Whether the block holds a disk file open that the expanded name reaches
+// too, under a name of its own.
+static bool isOpenUnderAnotherName(const fcb* file, const char* name)
+{
+    if (file->handle <= 0 || file->objectFile || file->printerName || isPrinterName(file->fileName) ||
+        fileOsIsDiskFile(file->handle) != 1)
+        return false;
+    return qkSameFile(name, file->fileName) == 1;
+}
+
 int findOrAddFcb(char* name, fcb** result, int share, int objectFile)
 {
     if (!objectFile) {
@@ -67,12 +89,13 @@ int findOrAddFcb(char* name, fcb** result, int share, int objectFile)
             // Each printer unit has a spool file of its own.
             if (strcmp(file->fileName, name) != 0 || isPrinterName(file->fileName) || file->printerName)
                 continue;
-            for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
-                if (conflictsWith(unit, file, share))
-                    return ERR_FILE_IN_USE;
-            *result = file;
-            return 1;
+            return shareBlock(file, share, result);
         }
+        // The same file reached under another name (a link): one block, as
+        // for one name, so that its handles' locks never meet in this process.
+        for (fcb* file = fcbList; file; file = file->next)
+            if (isOpenUnderAnotherName(file, name))
+                return shareBlock(file, share, result);
     }
     void* block = ZV_CALLOC(1, sizeof(fcb));
     if (!block)

@@ -213,8 +213,8 @@ ufcb* findUfcbByFile(const fcb* file);
 
 // The block of the file named by name (a buffer of FCB_NAME_SIZE bytes,
 // expanded in place unless objectFile is set): 0 a new block was made and
-// appended to the open-file list, 1 an open block of the same expanded name
-// is shared, 4148 a file number open on it conflicts with share, 9000 no
+// appended to the open-file list, 1 an open block of the same expanded name,
+// or of a disk file the name reaches as well (a link), is shared, 4148 a file number open on it conflicts with share, 9000 no
 // memory, or the error of the name expansion. Nothing is linked on failure.
 int findOrAddFcb(char* name, fcb** result, int share, int objectFile);
 // Unlinks a block from the open-file list and frees it with what it owns.

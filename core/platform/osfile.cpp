@@ -398,6 +398,16 @@ int osFileLinkCount(int fd)
     return static_cast<int>(st.st_nlink);
 }
 
+int osFileIdentity(int fd, uint64_t* device, uint64_t* inode)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+}
+
 int osTruncateFile(int fd, int64_t length)
 {
     return ftruncate(fd, length) == 0 ? 0 : failWithErrno();

@@ -130,6 +130,8 @@ int osSameFile(const char* pathA, const char* pathB);
 int64_t osFileSize(int fd);
 // The number of names an open file has in its folders (0 once deleted); -1 on failure.
 int osFileLinkCount(int fd);
+// The device and inode of an open file, the same through every name it has: 0 or -1.
+int osFileIdentity(int fd, uint64_t* device, uint64_t* inode);
 // Cuts or extends an open file to the length.
 int osTruncateFile(int fd, int64_t length);
 // Gives an open file disk room for its first length bytes (it grows to that

@@ -681,6 +681,52 @@ TEST_F(CrashTrial, AChangeOfTheKeyIsRolledBackInACopyOfTheFolder)
     }
 }
 
+// The table of a key file reached under a second name, alias.key (a
+// symbolic link to it, or a hard link beside it): for this kind of index,
+// NOSHR and SHR, a writer opens the key file under one name and is killed
+// at each write call of a REWRITE that changes the key; the next OPEN names
+// the key file by its other name. The journal belongs to the key file, not
+// to the name it was opened by: the reopen rolls it back, every record
+// targeted stands old or new, a keyed scan reads every active record and
+// the index passes its check.
+TEST_P(CrashTrial, AKeyFileKilledUnderOneNameIsRolledBackWhenOpenedUnderTheOther)
+{
+    for (keyedcrash::SecondName name : {keyedcrash::SYMBOLIC_LINK, keyedcrash::HARD_LINK})
+        for (bool writerUsesCrashKey : {false, true})
+            for (bool shared : {false, true}) {
+                keyedcrash::StatementTrial trial;
+                trial.kind = GetParam();
+                trial.shared = shared;
+                trial.statement = keyedcrash::STATEMENT_REWRITE_KEY;
+                trial.secondName = name;
+                trial.writerUsesCrashKey = writerUsesCrashKey;
+                killAtEachWriteOfTheMiddleStatement(
+                    trial, std::string(keyedcrash::kindName(trial.kind)) + ", " + keyedcrash::secondNameText(name) +
+                               (shared ? ", SHR, " : ", NOSHR, ") +
+                               (writerUsesCrashKey ? "killed under crash.key, opened under alias.key"
+                                                   : "killed under alias.key, opened under crash.key"));
+            }
+}
+
+// A writer killed at each write call of a REWRITE that changes the key,
+// the key file of one name then; a hard link alias.key is made before the
+// next OPEN, which names the key file by it. Its journal now goes under the
+// first of the names, alias.key-journal, and the OPEN rolls back the one
+// left under crash.key as well.
+TEST_P(CrashTrial, AJournalLeftBeforeTheKeyFileWasGivenASecondNameIsRolledBack)
+{
+    for (bool shared : {false, true}) {
+        keyedcrash::StatementTrial trial;
+        trial.kind = GetParam();
+        trial.shared = shared;
+        trial.statement = keyedcrash::STATEMENT_REWRITE_KEY;
+        trial.secondName = keyedcrash::HARD_LINK;
+        trial.secondNameAfterTheKill = true;
+        killAtEachWriteOfTheMiddleStatement(trial, std::string(keyedcrash::kindName(trial.kind)) +
+                                                       (shared ? ", SHR" : ", NOSHR"));
+    }
+}
+
 // The table of keyed statements on a data file with two key files (the
 // second on the record's bytes 9 to 16, whose key every statement here
 // changes, a REWRITE keeping the first key too): for this kind of index,

@@ -516,6 +516,15 @@ inline const char* reopenOrderName(ReopenOrder order)
                                                 : "the second key file reopened first";
 }
 
+// A second name of the trial's key file, alias.key, made after the files:
+// none, a symbolic link to crash.key, or a hard link of it.
+enum SecondName { NO_SECOND_NAME, SYMBOLIC_LINK, HARD_LINK };
+inline const char* secondNameText(SecondName name)
+{
+    return name == NO_SECOND_NAME ? "no second name" : name == SYMBOLIC_LINK ? "a symbolic link" : "a hard link";
+}
+const char SECOND_NAME[] = "alias.key";
+
 struct StatementTrial {
     Kind kind = V1;
     Statement statement = STATEMENT_REWRITE_KEY;
@@ -537,6 +546,14 @@ struct StatementTrial {
     // killed statement targeted (its keys kept, its last bytes LATER_BYTES);
     // that REWRITE must stand once the first key file is opened.
     bool rewriteThroughTheSecond = false;
+    // The key file's second name (one key file only): the writer opens the
+    // key file under it and the reopen under crash.key, or the other way
+    // round (writerUsesCrashKey).
+    SecondName secondName = NO_SECOND_NAME;
+    bool writerUsesCrashKey = false;
+    // The second name is made only after the writer's end (the writer
+    // then uses crash.key).
+    bool secondNameAfterTheKill = false;
 };
 
 // The last bytes of the record that the REWRITE through the second key file
@@ -806,10 +823,21 @@ inline std::string rewriteThroughTheSecondAlone(Target* target, int32_t* number)
 inline StatementOutcome runStatements(const StatementTrial& trial)
 {
     StatementOutcome out;
-    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal"})
+    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal",
+                             "alias.key", "alias.key-journal"})
         unlink(name);
     defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
     std::vector<std::string> keys = keysOf(trial.seed, trial.recordsBefore + 2 * trial.statements, 0);
+    // The names the writer and the reopen give the key file.
+    bool aliased = trial.secondName != NO_SECOND_NAME;
+    bool writerUsesCrashKey = trial.writerUsesCrashKey || trial.secondNameAfterTheKill;
+    std::string writerKey = aliased && !writerUsesCrashKey ? SECOND_NAME : "crash.key";
+    std::string reopenKey = aliased && writerUsesCrashKey ? SECOND_NAME : "crash.key";
+    auto makeSecondName = [&] {
+        return trial.secondName == SYMBOLIC_LINK ? symlink("crash.key", SECOND_NAME) == 0
+               : trial.secondName == HARD_LINK   ? link("crash.key", SECOND_NAME) == 0
+                                                 : true;
+    };
     // Targets: for WRITE new keys, else records written before; a change of
     // the key takes a new key for each.
     std::vector<std::string> targets, newKeys;
@@ -823,6 +851,10 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     out.failure = makeFiles(trial.kind, keys, trial.recordsBefore, trial.secondKeyFile);
     if (!out.failure.empty())
         return out;
+    if (!trial.secondNameAfterTheKill && !makeSecondName()) {
+        out.failure = "the key file's second name cannot be made";
+        return out;
+    }
     int results[2];
     if (pipe(results) != 0) {
         out.failure = "no pipe";
@@ -834,7 +866,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         close(results[0]);
         Files files;
         std::string share = trial.shared ? ", SHR" : "";
-        if (Files::open(1, openText(trial.kind) + share) != 0)
+        if (Files::open(1, openText(trial.kind, writerKey) + share) != 0)
             _exit(3);
         if (trial.secondKeyFile && Files::open(3, openText(trial.kind, "crash2.key") + share) != 0)
             _exit(3);
@@ -879,6 +911,10 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         out.failure = "the files cannot be copied";
         return out;
     }
+    if (trial.secondNameAfterTheKill && !makeSecondName()) {
+        out.failure = "the key file's second name cannot be made";
+        return out;
+    }
     Files files;
     std::vector<IndexView> indexes{FIRST_INDEX};
     if (trial.secondKeyFile)
@@ -902,7 +938,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
             out.rewroteThroughTheSecond = rewritten > 0;
         }
     }
-    if (int error = Files::open(FIRST_INDEX.n, openText(trial.kind))) {
+    if (int error = Files::open(FIRST_INDEX.n, openText(trial.kind, reopenKey))) {
         out.failure = "the reopen fails: " + std::to_string(error);
         return out;
     }

@@ -266,6 +266,26 @@ int main(int argc, char** argv)
                                             reopenOrderName(trial.reopenOrder) +
                                             (trial.rewriteThroughTheSecond ? ", a REWRITE through it alone" : ""));
                 }
+    // The same table with the key file reached under a second name, a
+    // symbolic or a hard link: killed under one name, opened next under the
+    // other.
+    for (Kind kind : {V1, V2, ISAM})
+        for (bool shared : {false, true})
+            for (Statement statement : statements)
+                for (SecondName name : {SYMBOLIC_LINK, HARD_LINK})
+                    for (bool writerUsesCrashKey : {false, true}) {
+                        StatementTrial trial;
+                        trial.kind = kind;
+                        trial.shared = shared;
+                        trial.statement = statement;
+                        trial.seed = seed;
+                        trial.secondName = name;
+                        trial.writerUsesCrashKey = writerUsesCrashKey;
+                        statementRow(trial, std::string(kindName(kind)) + ", " + secondNameText(name) +
+                                                (shared ? ", SHR, " : ", NOSHR, ") + statementName(statement) +
+                                                (writerUsesCrashKey ? ", killed under crash.key, opened under alias.key"
+                                                                    : ", killed under alias.key, opened under crash.key"));
+                    }
     defaultBtreeVersion = 1;
     printf("%s\n", failures ? "FAILED" : "every returned WRITE survived every kill");
     return failures ? 1 : 0;
