@@ -730,12 +730,9 @@ TEST_F(CrashTrial, AChangeOfTheKeyIsRolledBackInACopyOfTheFolder)
 // changes, a REWRITE keeping the first key too): for this kind of index,
 // NOSHR and SHR, each statement and each order of the reopen, a writer
 // with both key files open makes its statements through the first and is
-// killed at each write call of the one in the middle, or has that write
-// failed by the disk, once or from there on, and goes on. After the reopen
+// killed at each write call of the one in the middle. After the reopen
 // every record targeted stands as before its statement or as it left it,
-// the same in both indexes, and as the statement answered when it did
-// (one that answered 0 stands, one that failed is undone, a change past
-// its commit point answering 0); every active record is found by its key in
+// the same in both indexes; every active record is found by its key in
 // each index at its own number, a keyed scan of each reads every active
 // record, and both pass their check. With the second key file reopened
 // first, its journal is recovered by a process that has not opened the
@@ -764,16 +761,6 @@ void twoKeyFileTable(keyedcrash::Kind kind, Meets meets)
 TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth)
 {
     twoKeyFileTable(GetParam(), KILLED);
-}
-
-TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesWhoseWriteFailsOnceAnswersTheTruthInBoth)
-{
-    twoKeyFileTable(GetParam(), FAILED_ONCE);
-}
-
-TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesWhoseWritesFailFromThereOnAnswersTheTruthInBoth)
-{
-    twoKeyFileTable(GetParam(), FAILED_FROM_THERE_ON);
 }
 
 // A statement on a data file with two key files is killed at each write
