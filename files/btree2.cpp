@@ -351,14 +351,15 @@ static uint32_t changeCounter(Btree2Work* w)
 // a reader without the marker relies on: no later load here waits on it,
 // so it needs no full fence. 0, or the error of a store that did not
 // happen (the file layer's, else 50): the counter is then as it was.
-static int setChangeCounter(Btree2Work* w, uint32_t value)
+static int setChangeCounter(fcb* keyFile, Btree2Work* w, uint32_t value)
 {
     int saved = fileOsGetError();
     int error = 0;
     if (!headerViewReady(&w->counterView, w->handle, BTREE2_FIRST_NODE_OFFSET, HEADERVIEW_IN_PLACE)
         || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES)) {
         fileOsSetError(0);
-        if (qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) !=
+        // A file number that reads only still settles a dead writer's change.
+        if (keyJournalWriteKeyFile(keyFile, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) !=
             BTREE_CHANGE_COUNTER_BYTES) {
             error = fileOsGetError();
             if (error == 0 || error == ERR_END_OF_FILE)
@@ -1925,7 +1926,7 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
             // whose odd counter was not stored writes no node.
             uint32_t counter = changeCounter(w);
             if (counter % 2 == 0)
-                if (int error = setChangeCounter(w, counter + 1))
+                if (int error = setChangeCounter(keyFile, w, counter + 1))
                     return error;
             checkSharedChange(keyFile, CHANGE_OPENED);
         }
@@ -1954,7 +1955,7 @@ static void release(fcb* keyFile, bool locked)
         // A counter left odd only sends readers to the marker.
         uint32_t counter = changeCounter(w);
         if (counter % 2 != 0)
-            setChangeCounter(w, counter + 1);
+            setChangeCounter(keyFile, w, counter + 1);
     }
     keyMarkerGive(keyFile);
 }

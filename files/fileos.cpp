@@ -256,6 +256,17 @@ template <typename Call> auto onOpenHandle(int handle, Call call)
 int32_t fileOsRetryCounts[FILEOS_RETRY_ROWS][FILEOS_RETRY_TRIES + 1];
 int64_t fileOsLockPasses;
 void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t count);
+bool (*fileOsWriteFails)(int fd);
+
+// Whether the write about to go to fd fails by fileOsWriteFails; the last
+// error is then the disk's.
+static bool writeFailed(int fd)
+{
+    if (!fileOsWriteFails || !fileOsWriteFails(fd))
+        return false;
+    osSetLastError(OS_ERROR_IO_DEVICE);
+    return true;
+}
 
 // ---- handles -------------------------------------------------------------------
 
@@ -415,6 +426,8 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
             if (fileOsChangeHook)
                 fileOsChangeHook(record.file->fd, record.position, bytes, count);
             int fd = record.file->fd;
+            if (writeFailed(fd))
+                return int64_t{-1};
             return transfer(&record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
                             [&]() { return osWriteFile(fd, bytes, count); });
         });
@@ -792,6 +805,8 @@ int64_t fileOsAppend(int handle, const void* bytes, int64_t count, int64_t expec
         return withRetriesOn(handle, FILEOS_WRITE, isRetried, [&](HandleRecord& record) {
             if (fileOsChangeHook)
                 fileOsChangeHook(record.file->fd, expectedEnd, bytes, count);
+            if (writeFailed(record.file->fd))
+                return int64_t{-1};
             return osAppendFile(record.file->fd, bytes, count);
         });
     });

@@ -55,6 +55,11 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count);
 // rename or delete with descriptor -1 and no bytes. The crash trials count
 // the calls there and end the process at a chosen one.
 extern void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t count);
+// Called, when set, after the change hook for each write (not a store into
+// a mapping): true makes it fail as the disk fails it (an I/O error)
+// without reaching the file. The I/O error trials fail a chosen write
+// there, or every write from a chosen one on.
+extern bool (*fileOsWriteFails)(int fd);
 // origin 0 the start, 1 the current position, 2 the end; the new position,
 // or -1 (731 for another origin or a position before the start).
 int64_t fileOsSeek(int handle, int64_t offset, int origin);

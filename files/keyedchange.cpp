@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/basic.h"
+#include "core/logger.h"
 #include "files/btree.h"
 #include "files/isam.h"
 #include "files/keyjournal.h"
@@ -120,6 +121,15 @@ int keyedChangeSaveOverwrite(fcb* dataFile, int64_t offset, int64_t count, const
     return keyedChangeSaveRecord(change, offset, got, old.data(), written, false);
 }
 
+// A journal tied to a change that passed its commit point could not be
+// cleared: the change stands, and the journal's next user clears it.
+static void logUnclearedLink(const fcb* keyFile, int error)
+{
+    logMessage(0, "The journal of key file %s could not be cleared after a change that stands (error %d): "
+                  "its next user clears it.",
+               keyFile->fileName, error);
+}
+
 int keyedChangeEnd(KeyedChange* change, bool complete)
 {
     int first = 0;
@@ -128,13 +138,19 @@ int keyedChangeEnd(KeyedChange* change, bool complete)
     // journal tied to it.
     if (!complete)
         std::reverse(change->keyFiles.begin(), change->keyFiles.end());
+    bool committed = false;
     for (fcb* keyFile : change->keyFiles) {
         bool rolledBack = false;
         int error = keyJournalLetGo(keyFile, complete, &rolledBack);
         if (rolledBack || error)
             forgetCopies(keyFile);
-        if (error && !first)
+        if (error && committed)
+            logUnclearedLink(keyFile, error);
+        else if (error && !first)
             first = error;
+        // Past the commit point a linked journal left holding the change is
+        // cleared without a rollback by its next user: the change stands.
+        committed = complete && !first;
     }
     if (!complete)
         change->unit->uffcb->filePos = -1;

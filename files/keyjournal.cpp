@@ -184,6 +184,10 @@ struct KeyJournal {
     bool identityRead;       // identity was read from the key file's header
     bool marked;             // this process set the key file's journal mark for the open change
     bool startsMarked;       // the journal's handle left a mark of ours in its first bytes
+    // A change of this process neither cleared nor rolled back (a write of
+    // the journal or a rollback failed): the journal may still hold it, and
+    // no other change is made before it is settled.
+    bool unsettled;
     // The key file's first bytes mapped for storing its journal mark, or
     // none: the mark is then written.
     HeaderView markView;
@@ -1156,6 +1160,25 @@ static bool markViewReady(const fcb* keyFile, KeyJournal* j)
     return headerViewReady(&j->markView, keyFile->handle, MARK_VIEW_BYTES, HEADERVIEW_IN_PLACE);
 }
 
+int64_t keyJournalWriteKeyFile(fcb* keyFile, const void* bytes, int64_t count, int64_t offset)
+{
+    keyFile->filePos = -1;
+    int64_t put = qkshareWriteAt(keyFile->handle, bytes, count, offset);
+    const KeyJournal* j = journalOf(keyFile);
+    if (put == count || !j || fileOsGetError() != ERR_ACCESS_DENIED)
+        return put;
+    int handle = fileOsOpen(j->keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    if (handle < 0) {
+        fileOsSetError(ERR_ACCESS_DENIED);
+        return -1;
+    }
+    put = writeAt(handle, bytes, count, offset);
+    int error = put == count ? 0 : failure(ERR_WRITE_INCOMPLETE);
+    fileOsClose(handle);
+    fileOsSetError(error);
+    return put;
+}
+
 // Stores the key file's journal mark: 0 or the error of the write. It goes
 // into a mapping of the key file's first bytes, without a system call (four
 // aligned bytes are never half stored, and a store stays in the file when
@@ -1172,8 +1195,7 @@ static int storeMark(fcb* keyFile, bool set)
         std::atomic_thread_fence(std::memory_order_acq_rel);
         return 0;
     }
-    keyFile->filePos = -1;
-    if (qkshareWriteAt(keyFile->handle, set ? on : off, BTREE_JOURNAL_MARK_BYTES, BTREE_JOURNAL_MARK_OFFSET) !=
+    if (keyJournalWriteKeyFile(keyFile, set ? on : off, BTREE_JOURNAL_MARK_BYTES, BTREE_JOURNAL_MARK_OFFSET) !=
         BTREE_JOURNAL_MARK_BYTES)
         return failure(ERR_WRITE_INCOMPLETE);
     return 0;
@@ -1236,8 +1258,8 @@ static bool keptHandleServes(fcb* keyFile, KeyJournal* j)
 // Raises the journal generation of a version-2 key file before its journal
 // is cut shorter or deleted (under the update marker, or with the file held
 // NOSHR): true once raised, or for a key file that keeps none; false when
-// the header can be neither read nor written (a handle open for reading
-// only), and then the journal must keep its length and its name.
+// the header can be neither read nor written (a key file this process may
+// not write), and then the journal must keep its length and its name.
 static bool raiseGeneration(fcb* keyFile, KeyJournal* j)
 {
     if (keyFile->kind != FCB_KIND_BTREE || keyFile->handle <= 0)
@@ -1260,7 +1282,7 @@ static bool raiseGeneration(fcb* keyFile, KeyJournal* j)
         memcpy(&generation, header + BTREE_JOURNAL_GENERATION_OFFSET, sizeof generation);
         generation++;
         if (!mapped || !headerViewStore(&j->markView, BTREE_JOURNAL_GENERATION_OFFSET, &generation, sizeof generation))
-            raised = qkshareWriteAt(keyFile->handle, &generation, sizeof generation, BTREE_JOURNAL_GENERATION_OFFSET) ==
+            raised = keyJournalWriteKeyFile(keyFile, &generation, sizeof generation, BTREE_JOURNAL_GENERATION_OFFSET) ==
                      sizeof generation;
         std::atomic_thread_fence(std::memory_order_seq_cst);
     }
@@ -1313,6 +1335,23 @@ static int recoverOtherNames(fcb* keyFile, KeyJournal* j, bool* rolledBack)
     return 0;
 }
 
+// Whether the journal open on the handle this process keeps begins with
+// the cleared mark: it then holds no change, and neither its other bytes
+// nor its length need a look. Read through its mapping where it has one.
+static bool keptJournalCleared(KeyJournal* j)
+{
+    uint8_t first[MARK_BYTES] = {};
+    if (j->view && MARK_BYTES <= j->viewBytes) {
+        if (fileOsOnMapping(j->view, MARK_BYTES, [&] { memcpy(first, j->view, MARK_BYTES); }))
+            return hasMark(first, MARK_CLEARED);
+        unmapJournal(j);
+    }
+    int saved = fileOsGetError();
+    bool cleared = readAt(j->handle, first, MARK_BYTES, 0) == MARK_BYTES && hasMark(first, MARK_CLEARED);
+    fileOsSetError(saved);
+    return cleared;
+}
+
 // Rolls back the journal of a key file whose journal mark is set (markSet)
 // or not known to be set; see keyJournalRecover.
 static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
@@ -1327,7 +1366,11 @@ static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
     // journal still has its name.
     if (j->handle > 0 && j->shared && fileOsIsLinked(j->handle) != 1)
         closeJournal(j);
-    if (j->handle > 0) {
+    if (j->handle > 0 && keptJournalCleared(j)) {
+        // Cleared by the change before: its blocks, its length and its
+        // mapping stay for the next change.
+        j->startsMarked = true;
+    } else if (j->handle > 0) {
         error = rollBack(keyFile, j, j->handle, rolledBack, markSet);
     } else {
         int handle = openJournalFile(j->path, true, j->keyOwner);
@@ -1343,6 +1386,8 @@ static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
     }
     if (error == 0)
         error = recoverOtherNames(keyFile, j, rolledBack);
+    if (error == 0)
+        j->unsettled = false;
     if (error == 0 && markSet && keyFile->handle > 0) {
         // Under the marker (or held NOSHR) no live process is in the middle
         // of a change: the mark is a dead process's, and its journal is
@@ -1365,11 +1410,18 @@ int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack)
     return recoverJournal(keyFile, true, rolledBack);
 }
 
-// Whether a version-2 key file's journal mark, read from the file, is set.
+// Whether a version-2 key file's journal mark is set: read through the
+// mapping of its first bytes where every process's store shows there, else
+// from the file.
 static bool markSetInFile(const fcb* keyFile)
 {
     if (keyFile->kind != FCB_KIND_BTREE || keyFile->handle <= 0 || keyFile->btreeVersion == 1)
         return false;
+    KeyJournal* j = journalOf(keyFile);
+    uint8_t mapped[BTREE_JOURNAL_MARK_BYTES] = {};
+    if (j && generationShown(keyFile, j) &&
+        headerViewRead(&j->markView, BTREE_JOURNAL_MARK_OFFSET, mapped, sizeof mapped))
+        return memcmp(mapped, "\0\0\0\0", sizeof mapped) != 0;
     int saved = fileOsGetError();
     uint8_t version = static_cast<uint8_t>(keyFile->btreeVersion);
     uint8_t mark[BTREE_JOURNAL_MARK_BYTES] = {};
@@ -1936,6 +1988,33 @@ int keyJournalEnd(fcb* keyFile, bool complete)
     return endChange(keyFile, complete, &rolledBack);
 }
 
+// A change of this process that failed and could not be rolled back is
+// rolled back before the key file, held NOSHR, takes another: 0, or the
+// error that keeps it in the journal (the next change is refused with it).
+static int settleFailedChange(fcb* keyFile, bool* rolledBack)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || !j->unsettled)
+        return 0;
+    return recoverJournal(keyFile, markSetInFile(keyFile), rolledBack);
+}
+
+// The recovery of a key file whose update marker the caller has just taken
+// for a shared keyed change: a version-2 key file shows by its journal mark
+// whether a journal holds a change (every sharing process sets it first),
+// so with the mark clear its journal needs no look.
+static int recoverHeld(fcb* keyFile, bool* rolledBack)
+{
+    *rolledBack = false;
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth > 0)
+        return 0;
+    bool markSet = markSetInFile(keyFile);
+    if (!markSet && !j->unsettled && isVersion2(keyFile))
+        return 0;
+    return recoverJournal(keyFile, markSet, rolledBack);
+}
+
 int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack)
 {
     *rolledBack = false;
@@ -1945,10 +2024,12 @@ int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack)
     if (shared) {
         if (int error = keyMarkerTake(keyFile))
             return error;
-        if (int error = keyJournalRecover(keyFile, rolledBack)) {
+        if (int error = recoverHeld(keyFile, rolledBack)) {
             keyMarkerGive(keyFile);
             return error;
         }
+    } else if (int error = settleFailedChange(keyFile, rolledBack)) {
+        return error;
     }
     // The length before the change, taken now: an engine may append to the
     // key file before it saves any old bytes.
@@ -2014,8 +2095,11 @@ static int endChange(fcb* keyFile, bool complete, bool* rolledBack)
         if (!putJournal(j, reinterpret_cast<const uint8_t*>(MARK_CLEARED), MARK_BYTES, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }
-    // A journal that may still hold the change keeps the mark.
+    // A journal that may still hold the change keeps the mark, and the
+    // change is settled before the next one.
     if (error == 0)
         unmarkChange(keyFile, j);
+    else
+        j->unsettled = true;
     return error;
 }

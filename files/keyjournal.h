@@ -111,6 +111,13 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack);
 // rolled back.
 int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack);
 
+// Writes count bytes at offset of the key file (the caller holds its update
+// marker or the file NOSHR): through the file number's handle, or, where
+// that handle reads only (a file opened INPUT), through a handle of its
+// own, so that a reader can settle the change a dead writer left. count,
+// or -1 with the error.
+int64_t keyJournalWriteKeyFile(fcb* keyFile, const void* bytes, int64_t count, int64_t offset);
+
 // The update marker of a key file: the one way the engines of every kind
 // (version 1, version 2, ISAM), the open of a key file and the journal's
 // own close take it and give it back, each checking the state of the

@@ -617,13 +617,23 @@ std::vector<int64_t> writesOfTheMiddleStatement(const keyedcrash::StatementOutco
 const keyedcrash::Statement ALL_STATEMENTS[] = {keyedcrash::STATEMENT_WRITE, keyedcrash::STATEMENT_REWRITE,
                                                 keyedcrash::STATEMENT_REWRITE_KEY, keyedcrash::STATEMENT_DELETE};
 
-// The trial killed at each write call of its statement in the middle (the
-// calls counted by a run without a kill), each kill checked; what the
-// trial does after it (a failure named with row) is the caller's: each
-// outcome goes to afterEach.
+// What the statement in the middle meets at a write call of its own: the
+// writer killed there, or the write failed by the disk (an I/O error), that
+// once or from there on; the writer then goes on with its statements.
+enum Meets { KILLED, FAILED_ONCE, FAILED_FROM_THERE_ON };
+
+std::string meetsName(Meets meets)
+{
+    return meets == KILLED ? "killed" : meets == FAILED_ONCE ? "the write failed once" : "writes failing from there on";
+}
+
+// The trial's statement in the middle meets meets at each of its write
+// calls (counted by a run without either), each checked; what the trial
+// does after it (a failure named with row) is the caller's: each outcome
+// goes to afterEach.
 template <typename AfterEach>
 void killAtEachWriteOfTheMiddleStatement(keyedcrash::StatementTrial trial, const std::string& row,
-                                         AfterEach afterEach)
+                                         AfterEach afterEach, Meets meets = KILLED)
 {
     keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
     ASSERT_EQ(dry.failure, "") << row;
@@ -631,38 +641,72 @@ void killAtEachWriteOfTheMiddleStatement(keyedcrash::StatementTrial trial, const
     std::vector<int64_t> kills = writesOfTheMiddleStatement(dry);
     ASSERT_FALSE(kills.empty()) << row;
     for (int64_t w : kills) {
-        trial.killAtWrite = w;
+        trial.killAtWrite = meets == KILLED ? w : 0;
+        trial.failAtWrite = meets == KILLED ? 0 : w;
+        trial.failLasting = meets == FAILED_FROM_THERE_ON;
         keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
-        EXPECT_TRUE(out.killed) << row << ", write " << w;
-        EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
+        EXPECT_EQ(out.killed, meets == KILLED) << row << ", write " << w;
+        if (meets != KILLED) {
+            EXPECT_EQ(out.returned, trial.statements) << row << ", " << meetsName(meets) << " at write " << w;
+        }
+        EXPECT_EQ(out.failure, "") << row << ", " << meetsName(meets) << " at write " << w;
         afterEach(out);
     }
 }
 
-void killAtEachWriteOfTheMiddleStatement(const keyedcrash::StatementTrial& trial, const std::string& row)
+void killAtEachWriteOfTheMiddleStatement(const keyedcrash::StatementTrial& trial, const std::string& row,
+                                         Meets meets = KILLED)
 {
-    killAtEachWriteOfTheMiddleStatement(trial, row, [](const keyedcrash::StatementOutcome&) {});
+    killAtEachWriteOfTheMiddleStatement(trial, row, [](const keyedcrash::StatementOutcome&) {}, meets);
 }
 
 // The table of keyed statements, through the kill matrix: for this kind of
 // index, NOSHR and SHR, each of WRITE, REWRITE keeping the key, REWRITE
 // changing it and DELETE, a writer killed at each write call of one of its
-// statements. After the reopen every record targeted stands as before its
-// statement or as the statement left it (never the new key at the old
-// record, nor the old key at the new), a keyed scan reads every active
-// record of the data file, and the index passes its check.
-TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNew)
+// statements, or each such write failed by the disk, once or from there
+// on, the writer going on with its statements. After the reopen every
+// record targeted stands as before its statement or as the statement left
+// it (never the new key at the old record, nor the old key at the new); a
+// statement that answered stands, one that failed is undone; a keyed scan
+// reads every active record of the data file, and the index passes its
+// check. Shared, a kill is also followed first by a reader through a file
+// number opened INPUT SHR, which reads every target as it must stand.
+void statementTable(keyedcrash::Kind kind, Meets meets)
 {
     for (bool shared : {false, true})
-        for (keyedcrash::Statement statement : ALL_STATEMENTS) {
-            keyedcrash::StatementTrial trial;
-            trial.kind = GetParam();
-            trial.shared = shared;
-            trial.statement = statement;
-            killAtEachWriteOfTheMiddleStatement(trial, std::string(keyedcrash::kindName(trial.kind)) +
-                                                           (shared ? " SHR " : " NOSHR ") +
-                                                           keyedcrash::statementName(statement));
-        }
+        for (keyedcrash::Statement statement : ALL_STATEMENTS)
+            for (bool inputReaderFirst : {false, true}) {
+                if (inputReaderFirst && (!shared || meets != KILLED))
+                    continue;
+                keyedcrash::StatementTrial trial;
+                trial.kind = kind;
+                trial.shared = shared;
+                trial.statement = statement;
+                trial.inputReaderFirst = inputReaderFirst;
+                killAtEachWriteOfTheMiddleStatement(trial,
+                                                    std::string(keyedcrash::kindName(trial.kind)) +
+                                                        (shared ? " SHR " : " NOSHR ") +
+                                                        keyedcrash::statementName(statement) + ", " + meetsName(meets) +
+                                                        (inputReaderFirst ? ", an INPUT SHR reader first" : ""),
+                                                    meets);
+            }
+}
+
+// The table's rows in three tests, one for each way the statement meets
+// its write calls, each within a test's time.
+TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNew)
+{
+    statementTable(GetParam(), KILLED);
+}
+
+TEST_P(CrashTrial, AKeyedStatementWhoseWriteFailsOnceAnswersTheTruth)
+{
+    statementTable(GetParam(), FAILED_ONCE);
+}
+
+TEST_P(CrashTrial, AKeyedStatementWhoseWritesFailFromThereOnAnswersTheTruth)
+{
+    statementTable(GetParam(), FAILED_FROM_THERE_ON);
 }
 
 // A REWRITE that changes the key, killed at each of its writes, with the
@@ -739,23 +783,30 @@ TEST_P(CrashTrial, AJournalLeftBeforeTheKeyFileWasGivenASecondNameIsRolledBack)
 // record, and both pass their check. With the second key file reopened
 // first, its journal is recovered by a process that has not opened the
 // first, and it is checked alone before the first is opened.
-TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth)
+void twoKeyFileTable(keyedcrash::Kind kind, Meets meets)
 {
     for (bool shared : {false, true})
         for (keyedcrash::Statement statement : ALL_STATEMENTS)
             for (keyedcrash::ReopenOrder order :
                  {keyedcrash::REOPEN_FIRST_KEY_FILE_FIRST, keyedcrash::REOPEN_SECOND_KEY_FILE_FIRST}) {
                 keyedcrash::StatementTrial trial;
-                trial.kind = GetParam();
+                trial.kind = kind;
                 trial.shared = shared;
                 trial.statement = statement;
                 trial.secondKeyFile = true;
                 trial.reopenOrder = order;
-                killAtEachWriteOfTheMiddleStatement(trial, std::string(keyedcrash::kindName(trial.kind)) +
-                                                               ", two key files" + (shared ? ", SHR, " : ", NOSHR, ") +
-                                                               keyedcrash::statementName(statement) + ", " +
-                                                               keyedcrash::reopenOrderName(order));
+                killAtEachWriteOfTheMiddleStatement(trial,
+                                                    std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
+                                                        (shared ? ", SHR, " : ", NOSHR, ") +
+                                                        keyedcrash::statementName(statement) + ", " +
+                                                        keyedcrash::reopenOrderName(order) + ", " + meetsName(meets),
+                                                    meets);
             }
+}
+
+TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth)
+{
+    twoKeyFileTable(GetParam(), KILLED);
 }
 
 // A statement on a data file with two key files is killed at each write

@@ -209,6 +209,14 @@ namespace detail {
 inline int64_t writeCount;
 inline int64_t killAt;
 inline bool crossed;
+inline int64_t failAt;
+inline bool failLasting;
+// The write counted last by countWrites fails: the chosen one, or any from
+// it on.
+inline bool failWrites(int)
+{
+    return failAt > 0 && (writeCount == failAt || (failLasting && writeCount > failAt));
+}
 inline void countWrites(int fd, int64_t offset, const void* bytes, int64_t count)
 {
     if (fd < 0)
@@ -554,6 +562,17 @@ struct StatementTrial {
     // The second name is made only after the writer's end (the writer
     // then uses crash.key).
     bool secondNameAfterTheKill = false;
+    // The writer's write calls fail (an I/O error) where it would be
+    // killed: the failAtWrite-th only, or (failLasting) every one from it
+    // on. The writer makes all its statements, each answering, and ends
+    // without a CLOSE; a statement that answers 0 must stand, one that
+    // answers an error must be undone.
+    int64_t failAtWrite = 0;
+    bool failLasting = false;
+    // After the writer's end, before the reopen, the first program is a
+    // reader through crash.key opened INPUT SHR: each target reads back as
+    // before its statement or as the statement left it.
+    bool inputReaderFirst = false;
 };
 
 // The last bytes of the record that the REWRITE through the second key file
@@ -565,6 +584,7 @@ struct StatementOutcome {
     int returned = 0;
     bool killed = false;
     std::vector<int64_t> writesPerStatement;   // without a kill
+    std::vector<int> answers;                  // with failing writes: what each statement answered
     bool rewroteThroughTheSecond = false;      // the REWRITE through the second key file alone was made
 };
 
@@ -820,6 +840,30 @@ inline std::string rewriteThroughTheSecondAlone(Target* target, int32_t* number)
     return "";
 }
 
+// A program that opens crash.key INPUT SHR and reads each target by its
+// keys: each stands as it must (the one killed either way). Empty, or what
+// failed.
+inline std::string readAsAnInputReader(Kind kind, const std::vector<Target>& targets)
+{
+    const int UNIT_INPUT = 26;
+    const IndexView reader{4, 1, "crash.key opened INPUT SHR"};
+    Files files;
+    if (int error = openNumber(reader.n, openText(kind) + ", SHR", {INTERNAL, UNIT_INPUT, KEYED}))
+        return "the open INPUT SHR fails: " + std::to_string(error);
+    std::string failure;
+    for (size_t i = 0; i < targets.size() && failure.empty(); i++) {
+        std::string seen;
+        int state = recordState(reader, targets[i], &seen);
+        if (state < 0 || (!targets[i].killed && state != targets[i].expected))
+            failure = "target " + std::to_string(i) + (targets[i].killed ? " (the one killed)" : "") +
+                      " read through " + reader.keyFile + ": " + seen;
+    }
+    int closing = Files::close(reader.n);
+    if (failure.empty() && closing)
+        failure = "the CLOSE of the INPUT SHR reader fails: " + std::to_string(closing);
+    return failure;
+}
+
 inline StatementOutcome runStatements(const StatementTrial& trial)
 {
     StatementOutcome out;
@@ -872,14 +916,18 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
             _exit(3);
         detail::writeCount = 0;
         detail::killAt = trial.killAtWrite;
+        detail::failAt = trial.failAtWrite;
+        detail::failLasting = trial.failLasting;
         fileOsChangeHook = detail::countWrites;
+        fileOsWriteFails = detail::failWrites;
         for (int i = 0; i < trial.statements; i++) {
             int64_t before = detail::writeCount;
-            if (int error = makeStatement(trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)])) {
+            int error = makeStatement(trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)]);
+            if (error && trial.failAtWrite == 0) {
                 detail::writeLine(results[1], "E" + std::to_string(error) + "\n");
                 _exit(4);
             }
-            detail::writeLine(results[1], std::to_string(detail::writeCount - before) + "\n");
+            detail::writeLine(results[1], std::to_string(detail::writeCount - before) + " " + std::to_string(error) + "\n");
         }
         _exit(0);
     }
@@ -895,7 +943,9 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         size_t end = answer.find('\n', at);
         if (end == std::string::npos)
             break;
-        out.writesPerStatement.push_back(atoll(answer.c_str() + at));
+        char* rest = nullptr;
+        out.writesPerStatement.push_back(strtoll(answer.c_str() + at, &rest, 10));
+        out.answers.push_back(static_cast<int>(strtol(rest, nullptr, 10)));
         out.returned++;
         at = end + 1;
     }
@@ -903,8 +953,13 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     for (int i = 0; i < trial.statements; i++) {
         Target target = targetOf(trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)]);
         target.killed = i == out.returned;
-        target.expected = i < out.returned ? 1 : 0;
+        target.expected = i < out.returned && out.answers[static_cast<size_t>(i)] == 0 ? 1 : 0;
         expected.push_back(target);
+    }
+    if (trial.inputReaderFirst) {
+        out.failure = readAsAnInputReader(trial.kind, expected);
+        if (!out.failure.empty())
+            return out;
     }
 
     if (trial.copiedBeforeReopen && !copyTrialFiles()) {

@@ -202,7 +202,10 @@ int main(int argc, char** argv)
         failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed + sharedChangeFailed;
     }
     // A row of the table of keyed statements: its run without a kill, then a
-    // kill at every write call of every statement of the writer.
+    // kill at every write call of every statement of the writer, then (with
+    // one key file) each such call failed by the disk (an I/O error) once,
+    // and from there on; shared, each kill is followed first by an INPUT
+    // SHR reader too.
     auto statementRow = [&](StatementTrial trial, const std::string& row) {
         trial.killAtWrite = 0;
         StatementOutcome dry = runStatements(trial);
@@ -223,9 +226,30 @@ int main(int argc, char** argv)
                 printf("%s: killed at write call %lld: %s\n", row.c_str(), static_cast<long long>(trial.killAtWrite),
                        out.failure.c_str());
             }
+            if (trial.shared && !trial.secondKeyFile) {
+                StatementTrial read = trial;
+                read.inputReaderFirst = true;
+                StatementOutcome first = runStatements(read);
+                if (!first.failure.empty()) {
+                    failed++;
+                    printf("%s: killed at write call %lld, an INPUT SHR reader first: %s\n", row.c_str(),
+                           static_cast<long long>(trial.killAtWrite), first.failure.c_str());
+                }
+            }
         }
-        printf("%s: %zu statements, %lld kills at their write calls", row.c_str(), dry.writesPerStatement.size(),
-               static_cast<long long>(writes));
+        trial.killAtWrite = 0;
+        for (bool lasting : {false, true})
+            for (trial.failAtWrite = 1; !trial.secondKeyFile && trial.failAtWrite <= writes; trial.failAtWrite++) {
+                trial.failLasting = lasting;
+                StatementOutcome out = runStatements(trial);
+                if (!out.failure.empty()) {
+                    failed++;
+                    printf("%s: write call %lld failed%s: %s\n", row.c_str(), static_cast<long long>(trial.failAtWrite),
+                           lasting ? " and every one after" : "", out.failure.c_str());
+                }
+            }
+        printf("%s: %zu statements, %lld kills%s at their write calls", row.c_str(), dry.writesPerStatement.size(),
+               static_cast<long long>(writes), trial.secondKeyFile ? "" : " and twice as many I/O errors");
         if (trial.rewriteThroughTheSecond)
             printf(", %d REWRITEs through the second key file alone", rewrites);
         printf(", %d failed\n", failed);
