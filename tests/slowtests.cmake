@@ -5,6 +5,8 @@
 # run on a loaded machine measured it; a name not (or no longer) among the
 # tests is passed over.
 foreach(entry IN ITEMS
+    "Kinds/CrashTrial.AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth/BtreeVersion2=435"
+    "Kinds/CrashTrial.AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth/Isam=104"
     "Btree2Random.KeyOf1ByteFromAFullDepthThreeTree=240"
     "KeyedFileFuzz.DamagedHeadersAndNodesEndInErrorsNotCrashes=210"
     "IndexCommand.AKilledReplaceLeavesTheOldOrTheNewIndex=155"
@@ -44,4 +46,10 @@ foreach(entry IN ITEMS
   math(EXPR from "${at} + 1")
   string(SUBSTRING "${entry}" ${from} -1 cost)
   set_tests_properties("${name}" PROPERTIES COST ${cost})
+  # A trial that takes minutes alone takes several times as long beside a
+  # full parallel run: its limit follows its cost.
+  if(cost GREATER 200)
+    math(EXPR limit "${cost} * 4")
+    set_tests_properties("${name}" PROPERTIES TIMEOUT ${limit})
+  endif()
 endforeach()
