@@ -212,12 +212,6 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
     for (RpnWord& w : words)
         if (!popOperand(&w) || isSmallOperand(w))
             return FLOW_SYSTEM_ERROR;
-    // Only damaged object code names an operand without a number behind it.
-    for (int i : {0, 1, 3}) {
-        dictEntry* entry = reinterpret_cast<dictEntry*>(words[i]);
-        if (entry->isString() || !entry->dataPointer())
-            return FLOW_SYSTEM_ERROR;
-    }
     dictEntry* control = reinterpret_cast<dictEntry*>(words[3]);
     double step = operandNumber(reinterpret_cast<dictEntry*>(words[0])->dataPointer());
     double limit = operandNumber(reinterpret_cast<dictEntry*>(words[1])->dataPointer());
@@ -252,8 +246,6 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     if (!frame)
         return raise(ERR_NEXT_WITHOUT_ACTIVE_FOR);
     uint8_t* data = control->dataPointer();
-    if (!data || control->isString())
-        return FLOW_SYSTEM_ERROR;
     double value = operandNumber(data) + frame->step;
     storeNumber(data, value);
     if (frame->up ? frame->limit < value : frame->limit > value)

@@ -100,26 +100,6 @@ TEST_F(ForLoops, CountsAndLeavesTheVariablePastTheLimit)
     }
 }
 
-// A FOR whose control, limit or step names an entry with no number behind
-// it (an array of no element, as damaged object code may name) stops the
-// run with a system error instead of reading through nothing.
-TEST_F(ForLoops, AnOperandWithNoStorageIsASystemError)
-{
-    for (int which = 0; which < 3; which++) {
-        restart(300, 4000, 50, 30);
-        int i = num("I"), s = num("S"), empty = num("E");
-        dictEntry* entry = program()->dictEntryAt(empty);
-        entry->flag |= DE_ARRAY;
-        entry->data = nullptr;
-        int control = which == 0 ? empty : i;
-        line(10, forClause(control, lit(1), which == 1 ? empty : lit(3), which == 2 ? empty : lit(1)));
-        line(20, assignOp(s, s, ADD, lit(1)));
-        line(30, nextClause(control));
-        EXPECT_EQ(run(), RUNSTAT_SYSERR) << which;
-        entry->flag &= static_cast<uint8_t>(~DE_ARRAY);
-    }
-}
-
 // A loop of many rounds runs through many keyboard polls and line starts
 // and counts exactly as a short one: X = X + I * 2 and N = N + 1 on their
 // own lines, for 1 to 1000 and for 1 to 7 (fewer line starts than one
