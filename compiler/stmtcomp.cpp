@@ -1027,7 +1027,9 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     ExpressionModes operand = w.modes;
     if (wholeArrays) {
         operand.arrayArgument = true;
-        operand.arrayItems = true;
+        // A record's list takes its arrays one by one; a FIELDS list may
+        // group them, (MAT A$, MAT N), field by field.
+        operand.arrayItems = code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE;
     }
     int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor, operand);
     ls.targetMode = false;

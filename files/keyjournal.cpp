@@ -1455,10 +1455,13 @@ void keyJournalDetach(fcb* keyFile)
     if (j->used && keyFile->handle > 0 && keyMarkerTake(keyFile) == 0) {
         bool rolledBack = false;
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
+            // A journal kept open from change to change keeps its length
+            // once cleared: its mark, not its size, says it holds nothing.
+            bool cleared = j->handle > 0 && keptJournalCleared(j);
             closeJournal(j);
             struct stat st;
             // Recovered, a journal that short holds its cleared mark at most.
-            if (stat(j->path, &st) == 0 && st.st_size <= MARK_BYTES && raiseGeneration(keyFile, j))
+            if (stat(j->path, &st) == 0 && (cleared || st.st_size <= MARK_BYTES) && raiseGeneration(keyFile, j))
                 fileOsDelete(j->path);
         }
         keyMarkerGive(keyFile);
