@@ -5,6 +5,10 @@
 // server's XTest extension, on the toolkit's own connection, which sends
 // them to the window that has the keyboard; typed characters take the
 // virtual key and shift state of a US layout, as VkKeyScan answers them.
+// "kb" answers 0 only when every key it pressed reached a window of this
+// process: the X server routes a faked key as it takes the request, so once
+// a round trip has answered, each key it gave this process waits in the
+// connection, and the toolkit's next round of events counts it.
 #include "gui/dispatcher/msgverbs.h"
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 // Last: the X headers' macros (None, Status, True) reach no other header.
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -35,6 +40,16 @@ KeyEventSink keyEventSink = nullptr;
 namespace {
 
 enum { KEY_EXTENDED = 1, KEY_UP = 2 };
+
+// Key presses the running "kb" verb gave the X server, and those the server
+// delivered to this process meanwhile (as core events, or as the input
+// extension's when the toolkit asked for those).
+int keyPressesSent = 0;
+int keyPressesDelivered = 0;
+int inputExtensionOpcode = -1;
+// Rounds of 10 ms given to the delivered keys to be counted after the round
+// trip, for a server that routes faked keys later than it answers.
+constexpr int DELIVERY_ROUNDS = 20;
 enum { VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18 };
 // Shift states of a typed character.
 enum { STATE_SHIFT = 1, STATE_CONTROL = 2, STATE_ALT = 4 };
@@ -176,6 +191,32 @@ void keyboardEvent(int virtualKey, int flags)
         return;
     XTestFakeKeyEvent(display, code, (flags & KEY_UP) ? False : True, CurrentTime);
     XFlush(display);
+    if (!(flags & KEY_UP))
+        keyPressesSent++;
+}
+
+// Counts each key press the X server hands this process, whatever window of
+// it takes the press; every event goes on to the toolkit.
+GdkFilterReturn countDeliveredKeyPress(GdkXEvent* native, GdkEvent*, gpointer)
+{
+    const XEvent* event = static_cast<const XEvent*>(native);
+    if (event->type == KeyPress ||
+        (event->type == GenericEvent && event->xcookie.extension == inputExtensionOpcode &&
+         event->xcookie.evtype == XI_KeyPress))
+        keyPressesDelivered++;
+    return GDK_FILTER_CONTINUE;
+}
+
+// Whether every key press sent since the count began reached this process.
+bool sentKeysDelivered(Display* display)
+{
+    XSync(display, False);
+    processPendingEvents();
+    for (int round = 0; keyPressesDelivered < keyPressesSent && round < DELIVERY_ROUNDS; round++) {
+        XSync(display, False);
+        waitTenMilliseconds();
+    }
+    return keyPressesDelivered >= keyPressesSent;
 }
 
 void sleepBeforeKeys()
@@ -305,6 +346,30 @@ bool serverFocusIsOurs()
     return false;
 }
 
+// Sends each key text after the verb. Keys that go to the X server are
+// counted as the server delivers them; false when some went to a window of
+// another client (the keyboard grabbed, the focus moved on, or a window of
+// another client inside the runtime's).
+bool sendKeyTexts(int argumentCount, ZvDllArg* arguments)
+{
+    Display* display = keyEventSink ? nullptr : xDisplay();
+    if (display && inputExtensionOpcode < 0) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &inputExtensionOpcode, &event, &error))
+            inputExtensionOpcode = 0;
+    }
+    keyPressesSent = keyPressesDelivered = 0;
+    if (display)
+        gdk_window_add_filter(nullptr, countDeliveredKeyPress, nullptr);
+    // A malformed key name stops its own text only.
+    for (int i = 1; i < argumentCount; i++)
+        sendKeyText(argumentText(arguments[i], 0).c_str());
+    bool delivered = !display || sentKeysDelivered(display);
+    if (display)
+        gdk_window_remove_filter(nullptr, countDeliveredKeyPress, nullptr);
+    return delivered;
+}
+
 int msgKeyboardVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
 {
     if (argumentCount < 2)
@@ -317,10 +382,8 @@ int msgKeyboardVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
     // program learns that none were typed.
     if (!runtimeWindowInFront() || !serverFocusIsOurs())
         return ERR_MSG_NOT_IN_FRONT;
-    // A malformed key name stops its own text only.
-    for (int i = 1; i < argumentCount; i++)
-        sendKeyText(argumentText(arguments[i], 0).c_str());
-    return 0;
+    // Sent keys that reached another client tell the program the same.
+    return sendKeyTexts(argumentCount, arguments) ? 0 : ERR_MSG_NOT_IN_FRONT;
 }
 
 int msgLoopVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
