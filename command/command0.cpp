@@ -19,6 +19,7 @@
 #include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
@@ -236,7 +237,11 @@ void logRunStopped(pcb* program, int error)
         line = static_cast<long>(program->lineptr[program->currentLine].lineNumber());
         clause = program->clauseNumberAt(program->currentLine, program->currentClause);
     }
-    logMessage(6, "Command error %d: the run stopped in %s at line %05ld:%02d", error, program->progname, line, clause);
+    // A program never saved still carries the release text as its name,
+    // which would read as the runtime's own failure.
+    bool unsaved = !program->progname[0] || strcmp(program->progname, getReleaseText()) == 0;
+    logMessage(6, "Command error %d: the run stopped in %s at line %05ld:%02d", error,
+               unsaved ? "a program not saved" : program->progname, line, clause);
 }
 
 // Entry after a run: drops the immediate line, keeps the run that stopped

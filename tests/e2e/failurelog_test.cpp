@@ -57,6 +57,10 @@ TEST(FailureLog, SaysWhatFailedWhere)
                               "RUN\n"
                               "CONFIG SPOOLCMD " + tooLong + "\n"
                               "RUN\n"
+                              "CLEAR\n"
+                              "10 REM NEVER SAVED\n"
+                              "20 PRINT #7: 3\n"
+                              "RUN\n"
                               "SYSTEM 7\n";
     ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys")}, dir.path(), lines, 120,
                                  {"ZV_STDIN=1"});
@@ -65,6 +69,10 @@ TEST(FailureLog, SaysWhatFailedWhere)
     EXPECT_TRUE(std::regex_search(log, std::regex("Command error 704: PRINT #7: 1\n"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("Command error 704: the run stopped in \\S*stops\\.zv at line 00020:01\n")))
         << log;
+    // A program never saved is named as such, not by the runtime's release.
+    EXPECT_TRUE(std::regex_search(log, std::regex("Command error 704: the run stopped in a program not saved at line 00020:01\n")))
+        << log;
+    EXPECT_EQ(log.find("Release "), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("LOAD SOURCE refused line 20 of \\S*bad\\.zvs with error \\d+: 20 PRINT \\(1\n")))
         << log;
     for (const char* error : {"4152", "9006"}) {
