@@ -196,6 +196,17 @@ struct KeyJournal {
     uint32_t generation;
     bool handleChecked;
     int64_t fileLength;      // the key file's length at the change's start
+    bool grows;              // the open change saves a region past fileLength: it appends
+    // A shared version-2 key file's length after this process's last
+    // complete change that appended nothing, and the change counter that
+    // change left (lengthKept). Every process raises the counter before it
+    // changes the index (a rollback puts it back as it was before the change
+    // rolled back), so while the counter holds that number the file has that
+    // length, and a shared change takes it from here instead of asking the
+    // system.
+    bool lengthKept;
+    uint32_t counterKept;
+    int64_t keptLength;
     int64_t end;             // where the next piece goes
     uint64_t number;
     std::vector<std::pair<int64_t, int64_t>> saved;   // regions saved in this change
@@ -1484,6 +1495,7 @@ void keyJournalDiscard(fcb* keyFile)
     closeJournal(j);
     j->depth = 0;
     j->marked = false;
+    j->lengthKept = false;
     raiseGeneration(keyFile, j);
     j->identityRead = false;
     fileOsDelete(j->path);
@@ -1605,8 +1617,13 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     if (j->handle > 0 && (shared != j->shared || (shared && !keptHandleServes(keyFile, j))))
         closeJournal(j);
     learnIdentity(j, keyFile);
+    // A change made held NOSHR raises no change counter: a length kept
+    // before it says nothing afterwards.
+    if (!shared)
+        j->lengthKept = false;
     j->shared = shared;
     j->written = false;
+    j->grows = false;
     j->fileLength = fileLength;
     j->end = HEADER_BYTES;
     j->saved.clear();
@@ -1794,10 +1811,14 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     if (int error = learnFileLength(j))
         return error;
     // Bytes appended have no old bytes; the header alone lets a rollback cut them off.
-    if (offset >= j->fileLength)
+    if (offset >= j->fileLength) {
+        j->grows = true;
         return j->written ? 0 : saveHeaderOnly(keyFile, j);
-    if (offset + length > j->fileLength)
+    }
+    if (offset + length > j->fileLength) {
         length = j->fileLength - offset;
+        j->grows = true;
+    }
     for (auto& [from, count] : j->saved)
         if (offset >= from && offset + length <= from + count)
             return 0;
@@ -2015,7 +2036,52 @@ static int recoverHeld(fcb* keyFile, bool* rolledBack)
     bool markSet = markSetInFile(keyFile);
     if (!markSet && !j->unsettled && isVersion2(keyFile))
         return 0;
+    j->lengthKept = false;
     return recoverJournal(keyFile, markSet, rolledBack);
+}
+
+// The change counter of a shared version-2 key file, read through the
+// mapping of its first bytes where every process's store shows there (the
+// caller holds the update marker): true, or false where it does not show.
+static bool counterSeen(fcb* keyFile, KeyJournal* j, uint32_t* counter)
+{
+    return generationShown(keyFile, j) &&
+           headerViewRead(&j->markView, BTREE_CHANGE_COUNTER_OFFSET, counter, BTREE_CHANGE_COUNTER_BYTES);
+}
+
+// The key file's length before a shared change about to be opened under the
+// update marker, without a system call where the change counter shows that
+// no process has changed the file since this process's last change; else
+// from the system. -1 when neither answers.
+static int64_t lengthOnDisk(const fcb* keyFile)
+{
+    int saved = fileOsGetError();
+    int64_t length = keyFile->handle > 0 ? fileOsLength(keyFile->handle) : -1;
+    fileOsSetError(saved);
+    return length;
+}
+
+static int64_t lengthBeforeChange(fcb* keyFile, KeyJournal* j, bool shared)
+{
+    uint32_t counter = 0;
+    if (shared && j->lengthKept && isVersion2(keyFile) && counterSeen(keyFile, j, &counter) && counter == j->counterKept) {
+        ZV_INVARIANT(j->keptLength == lengthOnDisk(keyFile));
+        return j->keptLength;
+    }
+    j->lengthKept = false;
+    return lengthOnDisk(keyFile);
+}
+
+// After a shared change closed complete under the update marker: a change
+// that appended nothing leaves the key file the length it began with, kept
+// with the counter the change left for the next change.
+static void keepLength(fcb* keyFile, KeyJournal* j, bool shared, int64_t lengthBefore, bool grew)
+{
+    uint32_t counter = 0;
+    j->lengthKept = shared && !grew && !j->unsettled && lengthBefore >= 0 && isVersion2(keyFile) &&
+                    counterSeen(keyFile, j, &counter) && (counter & 1) == 0;
+    j->counterKept = counter;
+    j->keptLength = lengthBefore;
 }
 
 int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack)
@@ -2036,9 +2102,7 @@ int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack)
     }
     // The length before the change, taken now: an engine may append to the
     // key file before it saves any old bytes.
-    int saved = fileOsGetError();
-    int64_t length = keyFile->handle > 0 ? fileOsLength(keyFile->handle) : -1;
-    fileOsSetError(saved);
+    int64_t length = lengthBeforeChange(keyFile, j, shared);
     keyJournalBegin(keyFile, length >= 0 ? length : -1, shared);
     j->held = true;
     j->outerTakes = shared ? 1 : 0;
@@ -2052,7 +2116,11 @@ int keyJournalLetGo(fcb* keyFile, bool complete, bool* rolledBack)
     if (!j || !j->held)
         return 0;
     ZV_INVARIANT(j->depth == 1 && j->markerTakes == j->outerTakes);
+    int64_t lengthBefore = j->fileLength;
+    bool grew = j->grows;
     int error = endChange(keyFile, complete, rolledBack);
+    if (j->outerTakes)
+        keepLength(keyFile, j, complete && error == 0, lengthBefore, grew);
     j->held = false;
     if (j->outerTakes)
         keyMarkerGive(keyFile);

@@ -954,6 +954,45 @@ TEST(KeyedKinds, AnEmptiedSharedKeyFileLosesItsJournal)
     EXPECT_FALSE(fileExists(journal));
 }
 
+// A sharing process takes the key file's length before its change from its
+// own last change while the change counter shows that no process has
+// changed the file since. Once another process has made the file longer,
+// a change of the first that is rolled back cuts the file back to the
+// length it had with the other's nodes, and the other's records stay.
+TEST(KeyedKinds, ASharedChangeRolledBackAfterAnotherUserGrewTheKeyFileKeepsTheOtherUsersNodes)
+{
+    Keyed f;
+    f.addKey(V2, 1, 8);
+    JournaledStation first, other;
+    ASSERT_EQ(first.open(f), 0);
+    ASSERT_EQ(other.open(f), 0);
+    ASSERT_EQ(writeRecord(first, numbered(0)), 0);
+    ASSERT_EQ(writeRecord(first, numbered(1)), 0);
+    int64_t before = fileOsLength(first.key.handle);
+    const int written = 300;
+    for (int i = 2; i < written; i++)
+        ASSERT_EQ(writeRecord(other, numbered(i)), 0) << i;
+    int64_t grown = fileOsLength(other.key.handle);
+    ASSERT_GT(grown, before);
+    // An entry past every other lands in a leaf the other process appended.
+    bool rolledBack = false;
+    ASSERT_EQ(keyJournalHold(&first.key, true, &rolledBack), 0);
+    EXPECT_FALSE(rolledBack);
+    std::string record = "Z0000000" + std::string(RECL - 8, ' ');
+    ASSERT_EQ(addRecordKey(first.unit, reinterpret_cast<const uint8_t*>(record.data()), 1), 0);
+    keyJournalLetGo(&first.key, false, &rolledBack);
+    EXPECT_TRUE(rolledBack);
+    EXPECT_EQ(fileOsLength(first.key.handle), grown);
+    EXPECT_EQ(btree2Check(&other.key), 0);
+    for (int i = 0; i < written; i++)
+        EXPECT_GT(readByKey(other, numbered(i)), 0) << i;
+    EXPECT_EQ(readByKey(other, "Z0000000"), -ERR_KEY_NOT_FOUND);
+    // The first process's next change sees the whole file.
+    ASSERT_EQ(writeRecord(first, numbered(written)), 0);
+    EXPECT_GT(readByKey(other, numbered(written)), 0);
+    EXPECT_EQ(btree2Check(&other.key), 0);
+}
+
 // A process sharing a version-2 key file keeps its journal open (and mapped)
 // between changes. Another process that closes the file deletes the
 // journal, one that opens it cuts the journal to nothing; either way the
