@@ -182,6 +182,12 @@ void exitProcessing()
     clearAttributeLists();
     exitStep("clearColorLists");
     clearColorLists();
+    // A run left inside a function call (stopped by a system error, then
+    // STATUS or LIST made the prompt READY) still has parameter slots bound
+    // in its programs: they are given back while the programs are there.
+    exitStep("unwindCallLevels");
+    if (flowStack.start)
+        unwindCallLevels();
     exitStep("freeProgramList");
     freeProgramList();
     exitStep("freeTexts");

@@ -541,7 +541,10 @@ int clearLibraries(bool all)
     return 0;
 }
 
-int clearCommand(Options& o)
+// CLEAR with its options; interrupted: a run is stopped, which CLEAR STATUS
+// keeps (it only takes the resident mark away) and every other form has
+// ended before.
+static int clearCommand(Options& o, bool interrupted)
 {
     exitCode = 0;
     if ((o.all || o.proc) && (o.named || o.status))
@@ -553,6 +556,17 @@ int clearCommand(Options& o)
     if (o.proc) {
         while (procLevel > 0)
             endProcedureLevel();
+        return 0;
+    }
+    if (o.status && interrupted) {
+        // The libraries stay as the stopped run links them: at the end of
+        // the run, one no longer resident goes.
+        pcb* named = o.named ? findLibraryProgram(o.name) : nullptr;
+        if (o.named && !named)
+            return ERR_LIBRARY_NOT_LOADED;
+        for (pcb* p = programList ? programList->next : nullptr; p; p = p->next)
+            if (!named || p == named)
+                p->libraryFlags &= static_cast<uint8_t>(~LIBRARY_RESIDENT);
         return 0;
     }
     if (o.named) {
@@ -935,8 +949,10 @@ int programFileCommand(int commandIndex, const char** cursor)
     if (error)
         return -error;
     // LOAD and CLEAR end an interrupted run first: nothing of it may point
-    // into the program they replace. CLEAR PROC replaces no program.
-    if (interrupted && ((commandIndex == CMD_CLEAR && !o.proc) || (commandIndex == CMD_LOAD && !o.resident))) {
+    // into the program they replace. CLEAR PROC replaces no program, and
+    // CLEAR STATUS at a stop only takes resident marks away.
+    bool clearKeepsRun = o.proc || o.status;
+    if (interrupted && ((commandIndex == CMD_CLEAR && !clearKeepsRun) || (commandIndex == CMD_LOAD && !o.resident))) {
         int32_t action = mainActionCode;
         int ended = endProgramRun(2, nullptr);
         mainActionCode = action;
@@ -969,7 +985,7 @@ int programFileCommand(int commandIndex, const char** cursor)
             showNameLoadedOrSaved(t.curpcb, false);
         break;
     default:
-        error = clearCommand(o);
+        error = clearCommand(o, interrupted);
         break;
     }
     return error ? -error : 0;

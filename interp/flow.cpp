@@ -112,11 +112,36 @@ static FlowResult raise(int error)
     return FLOW_ERROR;
 }
 
-static double popNumber(bool* ok)
+// The number an operand holds, into *value: 0, or the error that stops the
+// run. Only damaged object code names a string where a number belongs, or an
+// entry with no storage behind it (a function's own entry outside a call of
+// it, an array of no element).
+static int numberOf(dictEntry* entry, double* value)
+{
+    if (entry->isString())
+        return ERR_SYSTEM;
+    const uint8_t* data = entry->dataPointer();
+    if (!data || entry->elementCount() < 1)
+        return ERR_NO_DATA;
+    *value = operandNumber(data);
+    return 0;
+}
+
+// The flow result of an error numberOf answers.
+static FlowResult raiseOperandError(int error)
+{
+    currentError = error;
+    return error == ERR_SYSTEM ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
+}
+
+// Pops a number into *value: 0, or the error that stops the run.
+static int popNumber(double* value)
 {
     RpnWord word;
-    *ok = popOperand(&word) && !isSmallOperand(word);
-    return *ok ? operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()) : 0;
+    *value = 0;
+    if (!popOperand(&word) || isSmallOperand(word))
+        return ERR_SYSTEM;
+    return numberOf(reinterpret_cast<dictEntry*>(word), value);
 }
 
 // ON ... GOTO or GOSUB: the list token behind the statement token, then an
@@ -128,10 +153,9 @@ static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
     int k = codeBytePointerBits(*p) == PTR_END ? -1 : nextPointerCount(&list);
     bool clauseEnded = k < 0;
     k = maxOf(k, 0);
-    bool ok;
-    double v = popNumber(&ok);
-    if (!ok)
-        return FLOW_SYSTEM_ERROR;
+    double v;
+    if (int error = popNumber(&v))
+        return raiseOperandError(error);
     int n = static_cast<int16_t>(static_cast<int32_t>(v + 0.500001));
     const uint8_t* end = list + 2 * k;
     int16_t target;
@@ -213,8 +237,14 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
         if (!popOperand(&w) || isSmallOperand(w))
             return FLOW_SYSTEM_ERROR;
     dictEntry* control = reinterpret_cast<dictEntry*>(words[3]);
-    double step = operandNumber(reinterpret_cast<dictEntry*>(words[0])->dataPointer());
-    double limit = operandNumber(reinterpret_cast<dictEntry*>(words[1])->dataPointer());
+    double step = 0, limit = 0, value = 0;
+    int error = numberOf(reinterpret_cast<dictEntry*>(words[0]), &step);
+    if (!error)
+        error = numberOf(reinterpret_cast<dictEntry*>(words[1]), &limit);
+    if (!error)
+        error = numberOf(control, &value);
+    if (error)
+        return raiseOperandError(error);
     ForFrame* frame = findForFrame(control);
     if (!frame) {
         if (forStack.next + sizeof(ForFrame) > forStack.end)
@@ -228,7 +258,6 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
     frame->up = step >= 0;
     frame->limit = frame->up ? limit + fuzzEpsilon : limit - fuzzEpsilon;
     rememberForResume(s, frame, p);
-    double value = operandNumber(control->dataPointer());
     bool enter = frame->up ? value <= frame->limit : value >= frame->limit;
     if (enter)
         return FLOW_DONE;
@@ -245,9 +274,11 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     ForFrame* frame = findForFrame(control);
     if (!frame)
         return raise(ERR_NEXT_WITHOUT_ACTIVE_FOR);
-    uint8_t* data = control->dataPointer();
-    double value = operandNumber(data) + frame->step;
-    storeNumber(data, value);
+    double value = 0;
+    if (int error = numberOf(control, &value))
+        return raiseOperandError(error);
+    value += frame->step;
+    storeNumber(control->dataPointer(), value);
     if (frame->up ? frame->limit < value : frame->limit > value)
         return FLOW_DONE;
     int16_t forLine = fetchShort(p + 2), offset = fetchShort(p + 4);
@@ -272,10 +303,9 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
 static FlowResult ifStatement(RunState& s, const uint8_t* p, bool isDo)
 {
     int16_t target = fetchShort(p + 1);
-    bool ok;
-    double condition = popNumber(&ok);
-    if (!ok)
-        return FLOW_SYSTEM_ERROR;
+    double condition;
+    if (int error = popNumber(&condition))
+        return raiseOperandError(error);
     if (fuzzyCompare(condition, 0) != 0)
         return FLOW_DONE;
     if (target == -2)
@@ -316,10 +346,9 @@ static FlowResult loopStatement(RunState& s, const uint8_t* p)
     q++;
     int16_t f = fetchShort(q);
     q += 2;
-    bool ok;
-    double condition = popNumber(&ok);
-    if (!ok)
-        return FLOW_SYSTEM_ERROR;
+    double condition;
+    if (int error = popNumber(&condition))
+        return raiseOperandError(error);
     bool truth = fuzzyCompare(condition, 0) != 0;
     if (!truth) {
         if (f == -2)

@@ -44,7 +44,7 @@ struct ExitFixture : ::testing::Test {
 
 const std::vector<std::string> stepsAfterServer = {
     "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
-    "freeCommandHistory", "freeBreakDisplayTables", "clearAttributeLists", "clearColorLists",
+    "freeCommandHistory", "freeBreakDisplayTables", "clearAttributeLists", "clearColorLists", "unwindCallLevels",
     "freeProgramList", "freeTexts", "freeRuntimeBuffers", "freeApplicationName", "freeChainBuffers",
     "clearKeyboardMapping", "freeSubstitutionList", "freeEnvTable", "freeServerPath", "freeOpenDefault",
     "disconnectMappedDrives", "closeLogFile"};

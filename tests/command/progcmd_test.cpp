@@ -386,7 +386,8 @@ TEST_F(ProgramCommands, LoadResidentMakesALibrary)
 }
 
 // While a run is interrupted SAVE and REPLACE are refused and the run can
-// go on; LOAD and CLEAR end the run first.
+// go on; CLEAR STATUS only takes the libraries' resident marks away, and
+// the run can go on; LOAD and CLEAR end the run first.
 TEST_F(ProgramCommands, AnInterruptedRun)
 {
     const struct { StackArea* area; size_t bytes; } areas[] = {
@@ -405,6 +406,20 @@ TEST_F(ProgramCommands, AnInterruptedRun)
         EXPECT_EQ(command(index, "P"), -ERR_SAVE_WHILE_INTERRUPTED);
         EXPECT_EQ(getRunStatus(), RUNSTAT_PAUSE);
     }
+    ASSERT_EQ(command(CMD_LOAD, "P RESIDENT"), 0);
+    pcb* library = programList->next;
+    ASSERT_NE(library, nullptr);
+    for (const char* text : {"STATUS", "STATUS P"}) {
+        library->libraryFlags |= LIBRARY_RESIDENT;
+        setRunStatus(RUNSTAT_PAUSE);
+        EXPECT_EQ(command(CMD_CLEAR, text), 0) << text;
+        EXPECT_EQ(getRunStatus(), RUNSTAT_PAUSE) << text;
+        EXPECT_EQ(programList->next, library) << text;
+        EXPECT_EQ(library->libraryFlags & LIBRARY_RESIDENT, 0) << text;
+    }
+    EXPECT_EQ(command(CMD_CLEAR, "STATUS NONE"), -ERR_LIBRARY_NOT_LOADED);
+    EXPECT_EQ(command(CMD_CLEAR, "ALL STATUS"), -ERR_BAD_STATEMENT_FORM);
+    EXPECT_EQ(getRunStatus(), RUNSTAT_PAUSE);
     for (const char* text : {"P", ""}) {
         setRunStatus(RUNSTAT_ERROR);
         EXPECT_EQ(command(*text ? CMD_LOAD : CMD_CLEAR, text), 0) << text;

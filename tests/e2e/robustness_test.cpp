@@ -1,8 +1,12 @@
 // Malformed program texts end in a compile error or a runtime error number,
 // never in a write outside a buffer or a crash (the test build runs with
 // AddressSanitizer, which ends the tool with a report on the first fault).
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -128,6 +132,37 @@ TEST(Robustness, RunsLeaveNoBlockBehind)
     ProcessResult r = runZvcombined({}, dir.path(), "SYSTEM 5\n");
     EXPECT_EQ(r.exitCode, 5) << r.standardError;
     EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n");
+}
+
+// Each damaged program file of the fuzz fixtures (tests/fuzz/damaged), LOADed
+// and RUN in zvcombined, then STATUS or LIST at the prompt and the end of the
+// session: the session ends with the code SYSTEM gives, whatever the run
+// left behind (a run stopped inside a function call keeps its parameters
+// bound until exit processing frees the programs), and leaves no block.
+TEST(Robustness, DamagedProgramFilesEndTheSessionCleanly)
+{
+    const std::string fixtures = std::string(ZV_SOURCE_DIR) + "/tests/fuzz/damaged";
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(fixtures.c_str())) {
+        while (dirent* e = readdir(folder))
+            if (std::string(e->d_name).size() > 3 && std::string(e->d_name).rfind(".zv") == strlen(e->d_name) - 3)
+                names.push_back(e->d_name);
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 14u) << fixtures;
+    for (const std::string& name : names) {
+        for (const char* command : {"STATUS", "LIST"}) {
+            SCOPED_TRACE(name + " then " + command);
+            TempDir dir;
+            writeFile(dir.file("damaged.zv"), readFile(fixtures + "/" + name));
+            ProcessResult r =
+                runZvcombined({}, dir.path(), std::string("LOAD damaged\nRUN\n") + command + "\nSYSTEM 3\n", 120);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.exitCode, 3) << r.standardError;
+            EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n");
+        }
+    }
 }
 
 // Every run the tests start is checked for a report that names a block.

@@ -277,6 +277,40 @@ TEST(StoppedRun, ClearProcAndEditKeepTheRun)
         }
 }
 
+// CLEAR STATUS at a stop only takes the resident mark away, of every
+// library or of the one named: the run keeps its place and goes on with GO,
+// and the library, no longer resident, goes when the run ends. A library
+// not loaded answers 2270 and leaves the run as it was.
+TEST(StoppedRun, ClearStatusTakesTheResidentMarkAndKeepsTheRun)
+{
+    for (Way way : {Way::TYPED, Way::LINKED})
+        for (const char* clear : {"CLEAR STATUS", "CLEAR STATUS LIBX"}) {
+            SCOPED_TRACE(wayName(way) + ", " + clear);
+            TempDir dir;
+            std::vector<std::string> lines =
+                std::vector<std::string>{"10 DEF FNONE(X) = X + 1", "SAVE LIBX", "CLEAR", "LOAD LIBX RESIDENT"} +
+                LOOP_PROGRAM +
+                std::vector<std::string>{"BREAK 100:2", "RUN",  "CLEAR STATUS NOLIB", clear, "STATUS >cleared.txt",
+                                         "GO",          "GO",   "STATUS >ended.txt"};
+            std::vector<int> errors = runSession(way, dir, lines).errors;
+            ASSERT_EQ(errors.size(), lines.size());
+            for (size_t i = 0; i < lines.size(); i++)
+                EXPECT_EQ(errors[i], lines[i] == "CLEAR STATUS NOLIB" ? 2270 : 0) << lines[i];
+            std::string cleared = readFile(dir.file("cleared.txt"));
+            EXPECT_NE(cleared.find("Current Line=00100:02"), std::string::npos) << cleared;
+            // The library's row names its file as the folder has it.
+            size_t library = cleared.find("libx.zv");
+            ASSERT_NE(library, std::string::npos) << cleared;
+            std::string row = cleared.substr(library, cleared.find('\n', library) - library);
+            EXPECT_NE(row.find("LIBRARY"), std::string::npos) << row;
+            EXPECT_EQ(row.find("RESIDENT"), std::string::npos) << row;
+            EXPECT_EQ(readFile(dir.file("log.txt")), LOOP_LOG);
+            std::string ended = readFile(dir.file("ended.txt"));
+            EXPECT_NE(ended.find("Release"), std::string::npos) << ended;
+            EXPECT_EQ(ended.find("libx.zv"), std::string::npos) << ended;
+        }
+}
+
 // A debugger that stops reading ends the link once a frame cannot be sent
 // within the frame time-out; the log says so, and the run goes on to its
 // end without the link.

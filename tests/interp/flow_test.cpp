@@ -100,6 +100,55 @@ TEST_F(ForLoops, CountsAndLeavesTheVariablePastTheLimit)
     }
 }
 
+// A FOR whose control, limit or step, or an IF or ON whose condition, names
+// an entry with no number behind it (only damaged object code does) stops
+// the run instead of reading through it: a function's own entry, which
+// outside a call of it has no storage, with 307; a string with a system
+// error. The control is taken from a FOR clause without its assignment, as
+// damaged code may hold it (the assignment answers 307 first). A clause
+// limit ends a run that would loop.
+TEST_F(ForLoops, AnOperandWithNoNumberBehindItStopsTheRun)
+{
+    enum Place { CONTROL, LIMIT, STEP, IF_CONDITION, ON_SELECTOR };
+    struct Case {
+        Place place;
+        bool function;   // else a string
+        int status, error;
+    };
+    const Case cases[] = {
+        {CONTROL, true, RUNSTAT_ERROR, ERR_NO_DATA},  {LIMIT, true, RUNSTAT_ERROR, ERR_NO_DATA},
+        {STEP, true, RUNSTAT_ERROR, ERR_NO_DATA},     {IF_CONDITION, true, RUNSTAT_ERROR, ERR_NO_DATA},
+        {ON_SELECTOR, true, RUNSTAT_ERROR, ERR_NO_DATA}, {CONTROL, false, RUNSTAT_SYSERR, ERR_SYSTEM},
+        {LIMIT, false, RUNSTAT_SYSERR, ERR_SYSTEM},   {STEP, false, RUNSTAT_SYSERR, ERR_SYSTEM},
+        {IF_CONDITION, false, RUNSTAT_SYSERR, ERR_SYSTEM}, {ON_SELECTOR, false, RUNSTAT_SYSERR, ERR_SYSTEM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place " << c.place << (c.function ? " function entry" : " string"));
+        restart(300, 4000, 50, 30);
+        int i = num("I"), s = num("S");
+        int odd = c.function ? resolveVariable("FNE", 3, false, false, true) : str("E$", 10);
+        adoptPendingEntries(program(), commandWork);
+        if (!c.function)
+            setText(odd, "");
+        switch (c.place) {
+        case CONTROL:
+            line(10, cat({{4}, w(odd), w(lit(1)), w(lit(3)), w(lit(1)), {0, 0xE2, 2}, w(2), w(0), {CLOSE}}));
+            break;
+        case LIMIT: line(10, forClause(i, lit(1), odd, lit(1))); break;
+        case STEP: line(10, forClause(i, lit(1), lit(3), odd)); break;
+        case IF_CONDITION: line(10, cat({{1}, w(odd), {0, 0xA8}, w(2), {CLOSE}})); break;
+        case ON_SELECTOR: line(10, cat({{1}, w(odd), {0, 0x2C, 0xC4, 2}, w(1), w(2), {CLOSE}})); break;
+        }
+        line(20, assignOp(s, s, ADD, lit(1)));
+        line(30, c.place <= STEP ? nextClause(c.place == CONTROL ? odd : i) : endClause());
+        clauseLimit = 1000;
+        EXPECT_EQ(run(), c.status);
+        clauseLimit = -1;
+        EXPECT_EQ(currentError, c.error);
+        EXPECT_EQ(value(s), 0);
+    }
+}
+
 // A loop of many rounds runs through many keyboard polls and line starts
 // and counts exactly as a short one: X = X + I * 2 and N = N + 1 on their
 // own lines, for 1 to 1000 and for 1 to 7 (fewer line starts than one
