@@ -12,6 +12,10 @@ enum : int {
     EXIT_END = 123, EXIT_WHEEL_UP = 124, EXIT_WHEEL_DOWN = 125, EXIT_PASTE_LINES = 132, EXIT_CLICK = 200,
     EXIT_DOUBLE_CLICK = 201, EXIT_SELECT_LETTER = 256,
 };
+// Exit codes of a native control's own choice: a check box or radio button
+// clicked (205), an item picked from a combo box's list (208), each when the
+// field has no function key of its own. Such a choice ends the input.
+enum : int { EXIT_BOX_CLICKED = 205, EXIT_ITEM_PICKED = 208 };
 // Exit codes of the GRID and LIST controls: moves that keep the selection
 // (126, 127), Shift with an arrow or a page key (133 to 138), a click that
 // chose another cell (206), a key that starts editing the cell (207), and

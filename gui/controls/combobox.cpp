@@ -245,6 +245,10 @@ void zvNativeComboBoxControl::onKeyUp(wxKeyEvent& event)
 void zvNativeComboBoxControl::onMouse(wxMouseEvent& event)
 {
     userInteraction = 1;
+    if (event.ButtonDown() || event.ButtonDClick())
+        pressedByUser = true;
+    else if (event.ButtonUp() || event.Leaving())
+        pressedByUser = false;
     forwardMouse(event, this);
 }
 
@@ -259,12 +263,17 @@ void zvNativeComboBoxControl::onSelected(wxCommandEvent& event)
         return;
     }
     if (holder) {
+        // The item becomes the field's text at the field's length: a longer
+        // one cut, a shorter one padded with blanks; the edit part shows
+        // what the field holds.
         const std::string text = wxToBytes(GetValue());
         const int32_t room = editCell.datalen;
         const int32_t length = minOf(static_cast<int32_t>(text.size()), room);
         memcpy(holder->data + 2, text.data(), static_cast<size_t>(length));
         memset(holder->data + 2 + length, ' ', static_cast<size_t>(room - length));
-        setCountedLength(holder->data, length);
+        setCountedLength(holder->data, room);
+        if (length < static_cast<int32_t>(text.size()))
+            showEntryText(this, text.data(), length);
         editCell.fieldFlags |= FIELD_CHANGED;
     }
     if (userInteraction) {
@@ -276,7 +285,7 @@ void zvNativeComboBoxControl::onSelected(wxCommandEvent& event)
 
 void zvNativeComboBoxControl::onSetFocus(wxFocusEvent& event)
 {
-    if (!focusReturning)
+    if (!focusReturning && pressedByUser)
         pushKey(FOCUS_ENTERED_KEY, this);
     event.Skip();
 }

@@ -74,5 +74,10 @@ private:
     // Where the next value of a "-" transfer goes.
     int32_t insertPosition = 0;
     bool listShown = false;
+    // A button of the mouse went down on the box and has not come up: the
+    // focus that follows is the user's. GTK also gives the box the focus
+    // of its own accord (a tab page turned to brings back the child that
+    // had it), which is never a key of the user's.
+    bool pressedByUser = false;
     wxDECLARE_EVENT_TABLE();
 };

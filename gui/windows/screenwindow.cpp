@@ -525,9 +525,14 @@ int TabContainerWindow::tabPageIndex(TabContainerPage* tabPage)
 
 void TabContainerWindow::selectTabPage(TabContainerPage* tabPage)
 {
+    // GTK gives the focus to a control of the page shown of its own accord
+    // (the one that last had it): the program moves it, not the user.
+    const bool wasReturning = focusReturning;
+    focusReturning = true;
     pageChangeSuppressed = true;
     notebook->SetSelection(static_cast<size_t>(tabPageIndex(tabPage)));
     pageChangeSuppressed = false;
+    focusReturning = wasReturning;
 }
 
 void TabContainerWindow::removeTabPage(TabContainerPage* tabPage)

@@ -92,21 +92,30 @@ const ControlRow ROWS[] = {
     // A button: its click is its key.
     {"button", "click", TEXTS "PRINT FIELDS \"6,2,C 8,,B12\": \"Save\"\n", TEXT_INPUT, TEXT_VALUES,
      "at cell_6_4\n", "abcdef//1| 12", true},
-    // Check box and radio buttons: Space and clicks change them.
-    {"check", "Space, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\nk Return\n", "^Paid/^Cash/Card| 0", false},
-    {"check", "Space twice, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\nk space\nk Return\n",
-     "Paid/^Cash/Card| 0", false},
-    {"check", "click, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_3_3\nk Return\n",
-     "^Paid/^Cash/Card| 0", false},
-    {"radio", "Tab twice, Space, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES,
-     "k Tab\nsleep 0.5\nk Tab\nsleep 0.5\nk space\nk Return\n", "Paid/Cash/^Card| 0", false},
-    {"radio", "click, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_5_3\nk Return\n",
-     "Paid/Cash/^Card| 0", false},
+    // Check box and radio buttons: Space and clicks change them and end the
+    // input with the field's function key, FKEY 205 without one.
+    {"check", "Space", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\n", "^Paid/^Cash/Card| 205", false},
+    {"check", "click", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_3_3\n", "^Paid/^Cash/Card| 205", false},
+    // (A field with a key part stands where no other row's field does: a
+    // field without one on its cells would take its key.)
+    {"check", "click on one with a key part", CHECKS, "RINPUT FIELDS \"7,2,CHECK 8,,33\": C$", "RTRM$(C$)",
+     "at cell_7_3\n", "^Paid| 33", false},
+    {"check", "Space on one with a key part", "C$=\"^Paid\"\n", "RINPUT FIELDS \"7,2,CHECK 8,,33\": C$",
+     "RTRM$(C$)", "k space\n", "Paid| 33", false},
+    {"radio", "Tab twice, Space", CHECKS, CHECK_INPUT, CHECK_VALUES,
+     "k Tab\nsleep 0.5\nk Tab\nsleep 0.5\nk space\n", "Paid/Cash/^Card| 205", false},
+    {"radio", "click", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_5_3\n", "Paid/Cash/^Card| 205", false},
     // The combo box: typed text, or an item of its list.
     {"combo", "typed over, Enter", COMBO_SCREEN, COMBO_INPUT, "X$", "k End\nk BackSpace\nk BackSpace\nk BackSpace\n"
      "ty gr\nk Return\n", "gr| 0", false},
-    {"combo", "Alt+Down, Down, Enter, Enter", COMBO_SCREEN, COMBO_INPUT, "X$",
-     "k alt+Down\nsleep 1\nk Down\nk Return\nsleep 0.5\nk Return\n", "green| 0", false},
+    // An item chosen from the list ends the input with FKEY 208, or with
+    // the field's own function key; a shorter item is padded to the field,
+    // whose blanks a G field's variable does not keep.
+    {"combo", "Alt+Down, Down, Enter", COMBO_SCREEN, COMBO_INPUT, "X$&\"/\"&STR$(LEN(X$))",
+     "k alt+Down\nsleep 1\nk Down\nk Return\n", "green/5| 208", false},
+    {"combo", "Alt+Down, Down, Enter on one with a key part",
+     "PRINT FIELDS \"7,2,COMBO 8,=\": MAT L$\nX$=\"red\"\n", "RINPUT FIELDS \"7,2,COMBO 8,,6\": X$", "X$",
+     "k alt+Down\nsleep 1\nk Down\nk Return\n", "green| 6", false},
     {"combo", "Escape", COMBO_SCREEN, COMBO_INPUT, "X$", "k Escape\n", "red| 99", false},
     // The LIST: Space marks and unmarks the current row, the moves keep the
     // marks, clicks select; the program reads the rows back with SEL.

@@ -144,9 +144,11 @@ TEST_F(WxComboBox, AChosenItemIsTheEditPartsTextCutOrPaddedToTheField)
     EXPECT_EQ(editText(), "a long i");
     EXPECT_TRUE(box->editBlock().fieldFlags & FIELD_CHANGED);
     EXPECT_EQ(queued(), std::vector<int32_t>{0xD000});
+    // The edit part shows the field's text, not the longer item.
+    EXPECT_EQ(box->GetValue(), "a long i");
+    // A shorter item is padded with blanks to the field's length.
     choose(1);
-    EXPECT_EQ(editText(), "ab");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(box->editBlock().fieldData->dataBytes()), 8), "ab      ");
+    EXPECT_EQ(editText(), "ab      ");
     EXPECT_EQ(queued(), std::vector<int32_t>{0xD000});
     // The field's own function key is what a choice gives.
     field.fieldData->setKeyCode(0x0600);
@@ -173,7 +175,7 @@ TEST_F(WxComboBox, ArrowsMoveTheOpenListAndFocusByTheUserGivesItsKey)
     keyDown(WXK_DOWN);
     EXPECT_FALSE(box->takesUserChoice());
     choose(1);
-    EXPECT_EQ(editText(), "two");
+    EXPECT_EQ(editText(), "two     ");
     EXPECT_TRUE(queued().empty());
     send(wxEVT_COMBOBOX_CLOSEUP);
     keyDown(WXK_DOWN, true);
@@ -191,10 +193,21 @@ TEST_F(WxComboBox, ArrowsMoveTheOpenListAndFocusByTheUserGivesItsKey)
     EXPECT_FALSE(box->isListShown());
     EXPECT_TRUE(queued().empty());
 
+    // The focus GTK gives the box of its own accord (a tab page turned to
+    // brings back the child that had it) is no key of the user's; the
+    // focus a press of the mouse on the box brings is.
     wxFocusEvent focus(wxEVT_SET_FOCUS, box->GetId());
     focus.SetEventObject(box);
     box->GetEventHandler()->ProcessEvent(focus);
+    EXPECT_TRUE(queued().empty());
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(press);
+    queued();
+    box->GetEventHandler()->ProcessEvent(focus);
     EXPECT_EQ(queued(), std::vector<int32_t>{0xD100});
+    box->GetEventHandler()->ProcessEvent(press);
+    queued();
     focusReturning = true;
     box->GetEventHandler()->ProcessEvent(focus);
     focusReturning = false;
