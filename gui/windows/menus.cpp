@@ -26,6 +26,9 @@
 #include "link/keycodes.h"
 #include "screen/keyspec.h"
 
+// Last: the toolkit's C headers.
+#include <gtk/gtk.h>
+
 namespace {
 
 MenuMaintainer** menuItems = nullptr;
@@ -70,10 +73,39 @@ void freezeBar(wxMenuBar* bar)
         bar->Freeze();
 }
 
+// The widest bar the toolkit can show: no native window is wider than
+// 32767 pixels, and a bar that asks for more makes the frame ask for it.
+constexpr gint BAR_WIDTH_LIMIT = 32000;
+
+// Shows the bar's menus from the left as far as they fit in the widest bar
+// the toolkit can show, and hides the rest: a bar of thousands of
+// top-level menus would ask for a frame the toolkit cannot make (menus
+// that far right lie beyond any screen).
+void fitBarToToolkit(wxMenuBar* bar)
+{
+    GtkWidget* widget = bar->GetHandle();
+    if (!widget || !GTK_IS_MENU_SHELL(widget))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    gint used = 0;
+    for (GList* child = children; child; child = child->next) {
+        GtkWidget* item = GTK_WIDGET(child->data);
+        gint minimum = 0, natural = 0;
+        gtk_widget_get_preferred_width(item, &minimum, &natural);
+        used += minimum;
+        if (used <= BAR_WIDTH_LIMIT)
+            gtk_widget_show(item);
+        else
+            gtk_widget_hide(item);
+    }
+    g_list_free(children);
+}
+
 void thawBar(wxMenuBar* bar)
 {
     if (!bar)
         return;
+    fitBarToToolkit(bar);
     bar->Thaw();
     bar->Refresh();
 }

@@ -129,6 +129,27 @@ TEST(MenuStatement, BadDefinitionsAreRefused)
               "OK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// A bar of a thousand top-level menus asks for a frame wider than the
+// toolkit can make: the menus that lie past its widest bar are not shown,
+// the program runs on, and the toolkit writes no warning on standard error.
+// The program waits a second, so that the frame shows the bar.
+TEST(MenuStatement, ABarOfAThousandTopLevelMenusWritesNoToolkitWarning)
+{
+    TempDir dir;
+    const std::string input = "10 DIM T$(1000)*20, D$(1000)*4, S$(1000)*4\n"
+                              "20 FOR I = 1 TO 1000 : T$(I) = \"MENU NO \" & STR$(I) : NEXT I\n"
+                              "30 DISPLAY MENU: MAT T$, MAT D$, MAT S$\n"
+                              "40 LET X = SLEEP(1)\n"
+                              "50 INPUT MENU TEXT: MAT T$\n"
+                              "60 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                              "70 PRINT #2: T$(1); T$(1000)\n"
+                              "RUN\nSYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(dir.file("out.txt")), "MENU NO 1MENU NO 1000\r\n");
+    EXPECT_EQ(r.standardError, "");
+}
+
 // On the real zvcombined with its main window showing the character screen:
 // a menu bar of three menus; Open picked with the mouse sends F5 (its key
 // reads back as the bytes 5 and 0), Copy picked with Alt+E and C sends F7; the program reads its selection and data, then
