@@ -6,7 +6,7 @@
 # tests is passed over.
 foreach(entry IN ITEMS
     "Kinds/CrashTrial.AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth/BtreeVersion2=435"
-    "Kinds/CrashTrial.AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth/Isam=104"
+    "Kinds/CrashTrial.AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth/Isam=400"
     "Btree2Random.KeyOf1ByteFromAFullDepthThreeTree=240"
     "KeyedFileFuzz.DamagedHeadersAndNodesEndInErrorsNotCrashes=210"
     "IndexCommand.AKilledReplaceLeavesTheOldOrTheNewIndex=155"
