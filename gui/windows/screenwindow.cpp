@@ -412,6 +412,13 @@ void zvEventNotebook::onChar(wxKeyEvent& event) { forwardChar(event, owner); }
 TabContainerPage::TabContainerPage(wxWindow* notebook)
     : BaseWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN, "panel")
 {
+    // GTK gives the page itself the focus when it shows the page in place of
+    // one whose control had it: the keys typed before the program focuses a
+    // control are the notebook's, which queues them.
+    auto toNotebook = [notebook](wxKeyEvent& event) { notebook->GetEventHandler()->ProcessEvent(event); };
+    Bind(wxEVT_KEY_DOWN, toNotebook);
+    Bind(wxEVT_KEY_UP, toNotebook);
+    Bind(wxEVT_CHAR, toNotebook);
     // The notebook places the page: its window follows.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         if (pageWindow)
