@@ -20,6 +20,7 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/windowsettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "link/remote.h"
@@ -138,6 +139,7 @@ wxEND_EVENT_TABLE()
 BaseFrame::BaseFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool maximized)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | (maximized ? wxMAXIMIZE : 0))
 {
+    keepMenuBarsWhole();
     if (maximized)
         Maximize(true);
     contentPanel = new ClearBaseWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);

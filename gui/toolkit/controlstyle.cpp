@@ -159,6 +159,34 @@ void showClassicScrollBars(wxWindow* window)
         gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
 }
 
+namespace {
+
+void (*toolkitMenuBarAllocate)(GtkWidget*, GtkAllocation*) = nullptr;
+
+void allocateMenuBarWhole(GtkWidget* bar, GtkAllocation* allocation)
+{
+    GtkAllocation given = *allocation;
+    int least = 0;
+    gtk_widget_get_preferred_width(bar, &least, nullptr);
+    given.width = std::max(given.width, least);
+    gtk_widget_get_preferred_height_for_width(bar, given.width, &least, nullptr);
+    given.height = std::max(given.height, least);
+    toolkitMenuBarAllocate(bar, &given);
+}
+
+}  // namespace
+
+void keepMenuBarsWhole()
+{
+    if (toolkitMenuBarAllocate)
+        return;
+    // The class is kept referenced for the process's life, so the layout
+    // put in its place stays there.
+    GtkWidgetClass* bars = GTK_WIDGET_CLASS(g_type_class_ref(GTK_TYPE_MENU_BAR));
+    toolkitMenuBarAllocate = bars->size_allocate;
+    bars->size_allocate = allocateMenuBarWhole;
+}
+
 int verticalScrollBarWidth(wxWindow* window)
 {
     GtkWidget* widget = window ? GTK_WIDGET(window->GetHandle()) : nullptr;

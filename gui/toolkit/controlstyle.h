@@ -40,5 +40,13 @@ wxSize scrollBarsMinimumSize(wxWindow* window);
 // bars, which stay hidden until the pointer comes near.
 void showClassicScrollBars(wxWindow* window);
 
+// A frame's menu bar is laid out at least as wide and high as its items
+// need, whatever room its frame has for the moment: a window manager can
+// hand a frame a size below the least one the frame asks for (a frame just
+// shown, a resize that crosses the frame's new hints), and the toolkit
+// would then complain on standard error. The bar's items past the frame's
+// edge are cut off by it. Applies to every menu bar from the first call on.
+void keepMenuBarsWhole();
+
 // The width the window's vertical scroll bar takes beside its content.
 int verticalScrollBarWidth(wxWindow* window);

@@ -102,6 +102,11 @@ WinTerm::WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wx
     : BaseFrame(frameTitle(), position, size, maximized)
 {
     panel = new BaseWindow(contentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
+    // The bar is there before the frame is first shown, so the least size
+    // the frame asks of a window manager holds it from the start.
+    auto* bar = new wxMenuBar;
+    createPreferencesMenu(bar, ID_SAVE_TERMINAL_SETTINGS);
+    SetMenuBar(bar);
     status = new StatusLine(this, false);
     buildContents(start, columns, rows, buttonRows);
 }

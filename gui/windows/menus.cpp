@@ -417,12 +417,18 @@ void MenuMaintainer::setData(const char* newData)
 
 // ---- the bar ----------------------------------------------------------------------
 
+// The saving item names the session whose places it saves.
+static wxString savingItemLabel()
+{
+    char label[64];
+    snprintf(label, sizeof label, "&Save Font, Size, Pos (%d)", static_cast<int>(Clientfieldsconfig.sessionID));
+    return bytesToWx(label);
+}
+
 wxMenu* createPreferencesMenu(wxMenuBar* bar, int id)
 {
     auto* menu = new wxMenu;
-    char label[64];
-    snprintf(label, sizeof label, "&Save Font, Size, Pos (%d)", static_cast<int>(Clientfieldsconfig.sessionID));
-    menu->Append(id, bytesToWx(label), "Save Font, Size, Position");
+    menu->Append(id, savingItemLabel(), "Save Font, Size, Position");
     menu->AppendSeparator();
     bar->Insert(0, menu, "&Preferences");
     return menu;
@@ -433,6 +439,20 @@ void createMenuBar()
     BaseFrame* frame = menuBarFrame();
     if (!frame)
         return;
+    // The frame is made with its bar (a bar added to a shown frame changes
+    // the least size the frame asks for after a window manager placed it):
+    // the first screen takes that bar, its saving item naming the session
+    // known by now.
+    wxMenu* madeWith = nullptr;
+    if (!menuBarCreated && frame->GetMenuBar() && frame->GetMenuBar()->GetMenuCount() == 1) {
+        if (wxMenuItem* item = frame->GetMenuBar()->FindItem(ID_SAVE_TERMINAL_SETTINGS, &madeWith)) {
+            item->SetItemLabel(savingItemLabel());
+            preferencesMenu = madeWith;
+            placeholderMenu = nullptr;
+            menuBarCreated = true;
+            return;
+        }
+    }
     if (!menuBarCreated || !frame->GetMenuBar()) {
         auto* bar = new wxMenuBar;
         preferencesMenu = createPreferencesMenu(bar, ID_SAVE_TERMINAL_SETTINGS);

@@ -51,6 +51,25 @@ TEST(QuietStandardError, AtThePrompt)
     EXPECT_EQ(err, "");
 }
 
+// The window system makes both frames (the console and the program's
+// window) smaller than their menu bars, as a window manager may do for a
+// moment while a frame is shown or resized, and then larger again: the
+// bars keep the room their items take, and nothing is written.
+TEST(QuietStandardError, WhileBothFramesAreMadeSmallerThanTheirMenuBars)
+{
+    TempDir dir;
+    const std::string err = standardErrorOf(
+        dir,
+        "OPEN #1: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT\n"
+        "CLOSE #1:\n",
+        "^Command Console$",
+        "m=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | head -1)\n"
+        "for x in $w $m; do for s in '40 30' '12 8' '700 500'; do xdotool windowsize $x $s; sleep 0.5; done; done\n"
+        "xdotool type --delay 20 'SYSTEM 6'\nxdotool key Return\n",
+        6);
+    EXPECT_EQ(err, "");
+}
+
 TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
 {
     TempDir dir;
