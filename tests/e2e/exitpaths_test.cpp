@@ -77,41 +77,64 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowClosedWithAltF4,
 
 // With ZV_STDIN=1 and standard input open but silent, the prompt waiting for
 // its next line leaves the window live: a line printed before the silence
-// is painted (the window's picture changes from before it), and Alt+F4 ends
-// the run with 20 at once, no line having come. With the GUI on and off.
+// is painted (the window's picture changes from before it), and the close
+// (Alt+F4 without a window manager, the manager's close under one) ends the
+// run with 20 at once, no line having come: at the prompt, at the prompt of
+// a run stopped by PAUSE, and while a program's INPUT FIELDS waits. With the
+// GUI on and off.
 TEST(SilentStandardInput, TheWindowRepaintsAndItsCloseActs)
 {
-    for (const char* configuration : {"", "GUI OFF\n"}) {
-        SCOPED_TRACE(*configuration ? "GUI OFF" : "GUI ON");
-        TempDir dir;
-        writeFile(dir.file("zv.sys"), configuration);
-        std::string head = TYPED_SCRIPT_HEAD;
-        const std::string started = "\"$ZV\" $ZVARGS -typed.sys 0<&3 3<&- &";
-        ASSERT_NE(head.find(started), std::string::npos);
-        // The script holds the pipe open for writing and never closes it:
-        // the input stays silent without ending.
-        head.replace(head.find(started), started.size(),
-                     "ZV_STDIN=1 \"$ZV\" $ZVARGS -typed.sys 0<silent.fifo 3<&- 4<&- &");
-        const std::string script = "ZVARGS='-" + dir.file("zv.sys") + "'\n"
-                                   "mkfifo silent.fifo\n"
-                                   "exec 4<>silent.fifo\n" +
-                                   head + "shot before\n"
-                                          "echo 'PRINT \"SHOWN WHILE SILENT\"' >&4\n"
-                                          "shot after\n"
-                                          "k alt+F4\n" +
-                                   TYPED_SCRIPT_TAIL;
-        const std::string before = dir.file("before.ppm");
-        int code = runTypedChecking(dir, script, {{"after", [&before](const WindowShot& shot) {
-                                                      WindowShot earlier;
-                                                      if (!readPpm(before, earlier))
-                                                          return std::string("no picture before");
-                                                      return earlier.rgb == shot.rgb && earlier.width == shot.width
-                                                                 ? std::string("the printed line is not painted")
-                                                                 : std::string();
-                                                  }}});
-        EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
-        EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
-    }
+    struct Place {
+        const char* name;
+        const char* lines;   // written before the close; the program marks that it is there
+    };
+    const Place places[] = {
+        {"at the prompt", ""},
+        {"at a run stopped by PAUSE",
+         "10 OPEN #1: \"NAME=there.txt, REPLACE\", DISPLAY, OUTPUT\n20 CLOSE #1:\n30 PAUSE\n40 PRINT 1\nRUN\n"},
+        {"while INPUT FIELDS waits",
+         "10 OPEN #1: \"NAME=there.txt, REPLACE\", DISPLAY, OUTPUT\n20 CLOSE #1:\n"
+         "30 INPUT FIELDS \"5,10,C 8\": A$\nRUN\n"},
+    };
+    for (const Place& place : places)
+        for (const char* configuration : {"", "GUI OFF\n"}) {
+            SCOPED_TRACE(std::string(place.name) + (*configuration ? ", GUI OFF" : ", GUI ON"));
+            TempDir dir;
+            writeFile(dir.file("zv.sys"), configuration);
+            writeFile(dir.file("lines.txt"), place.lines);
+            std::string head = TYPED_SCRIPT_HEAD;
+            const std::string started = "\"$ZV\" $ZVARGS -typed.sys 0<&3 3<&- &";
+            ASSERT_NE(head.find(started), std::string::npos);
+            // The script holds the pipe open for writing and never closes it:
+            // the input stays silent without ending.
+            head.replace(head.find(started), started.size(),
+                         "ZV_STDIN=1 \"$ZV\" $ZVARGS -typed.sys 0<silent.fifo 3<&- 4<&- &");
+            // The program's lines, then a second more for the statement after
+            // its mark to be under way.
+            const std::string toPlace =
+                *place.lines ? "cat lines.txt >&4\n"
+                               "for i in $(seq 1 300); do [ -f there.txt ] && break; sleep 0.1; done\nsleep 1\n"
+                             : "";
+            const std::string script = "ZVARGS='-" + dir.file("zv.sys") + "'\n"
+                                       "mkfifo silent.fifo\n"
+                                       "exec 4<>silent.fifo\n" +
+                                       head + "shot before\n"
+                                              "echo 'PRINT \"SHOWN WHILE SILENT\"' >&4\n"
+                                              "shot after\n" +
+                                       toPlace + "k alt+F4\n" + TYPED_SCRIPT_TAIL;
+            const std::string before = dir.file("before.ppm");
+            int code = runTypedChecking(dir, script, {{"after", [&before](const WindowShot& shot) {
+                                                          WindowShot earlier;
+                                                          if (!readPpm(before, earlier))
+                                                              return std::string("no picture before");
+                                                          return earlier.rgb == shot.rgb && earlier.width == shot.width
+                                                                     ? std::string("the printed line is not painted")
+                                                                     : std::string();
+                                                      }}});
+            EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
+            EXPECT_EQ(fileExists(dir.file("there.txt")), *place.lines != 0);
+            EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
+        }
 }
 
 // An unattended run ends with 255 where it would wait for a person, logs
