@@ -40,7 +40,8 @@ foreach(entry IN ITEMS
     "Kinds/CrashTrial.AJournalIsRolledBackInACopyOfTheFolder/BtreeVersion2=48"
     "Kinds/CrashTrial.AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileShowsNoChange/BtreeVersion2=48"
     "TypedKeys.ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn=47"
-    "CommandSessionDeathTest.ABrokenLoopStateIsCaught=47")
+    "CommandSessionDeathTest.ABrokenLoopStateIsCaught=47"
+    "Robustness.DamagedProgramFilesEndTheSessionCleanly=180")
   string(FIND "${entry}" "=" at REVERSE)
   string(SUBSTRING "${entry}" 0 ${at} name)
   math(EXPR from "${at} + 1")
