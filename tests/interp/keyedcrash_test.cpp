@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -859,6 +860,54 @@ TEST_P(CrashTrial, ARewriteThroughTheSecondKeyFileAloneStandsWhenTheFirstIsOpene
                 [&](const keyedcrash::StatementOutcome& out) { rewrites += out.rewroteThroughTheSecond; });
         }
     EXPECT_GT(rewrites, 0) << "no REWRITE was made through the second key file alone";
+}
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+bool everyWriteFails(int)
+{
+    return true;
+}
+
+// Under a lasting I/O error a keyed WRITE answers 4320 and the CLOSE of
+// each file number, whose header cannot be written, answers 4320 too; the
+// files are closed all the same: no handle and no block of theirs is left
+// once the file numbers are closed, NOSHR and SHR, with two key files.
+TEST_P(CrashTrial, ACloseThatCannotWriteItsHeaderClosesTheFilesAllTheSame)
+{
+    defaultBtreeVersion = GetParam() == keyedcrash::V2 ? 2 : 1;
+    std::vector<std::string> keys = keyedcrash::keysOf(7, 24, 0);
+    for (bool shared : {false, true}) {
+        for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal"})
+            unlink(name);
+        ASSERT_EQ(keyedcrash::makeFiles(GetParam(), keys, 20, true), "");
+        int descriptors = openDescriptors();
+        size_t blocks = zvAllocatedBlockCount();
+        {
+            keyedcrash::Files files;
+            std::string share = shared ? ", SHR" : "";
+            ASSERT_EQ(keyedcrash::Files::open(1, keyedcrash::openText(GetParam()) + share), 0);
+            ASSERT_EQ(keyedcrash::Files::open(3, keyedcrash::openText(GetParam(), "crash2.key") + share), 0);
+            fileOsWriteFails = everyWriteFails;
+            for (size_t i = 20; i < 24; i++)
+                EXPECT_EQ(keyedcrash::writeKeyed(1, keys[i]), ERR_OS_OTHER) << (shared ? "SHR" : "NOSHR");
+            EXPECT_EQ(keyedcrash::Files::close(1), ERR_OS_OTHER);
+            EXPECT_EQ(keyedcrash::Files::close(3), ERR_OS_OTHER);
+            fileOsWriteFails = nullptr;
+        }
+        EXPECT_EQ(openDescriptors(), descriptors) << (shared ? "SHR" : "NOSHR");
+        EXPECT_EQ(zvAllocatedBlockCount(), blocks) << (shared ? "SHR" : "NOSHR");
+    }
+    defaultBtreeVersion = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ZV_KEY_KINDS);
