@@ -348,9 +348,13 @@ static int closeFile(fcb* file, int holdLock)
     // A printer's spool file was made without a header: it has none to rewrite,
     // and its channel must still be closed.
     bool stored = (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) && !file->printerName;
-    if (handle > 0 && stored && file->writeAccess && !file->objectFile) {
-        if (holdLock && qkLock(handle) != 0)
-            return ERR_RECORD_LOCKED;
+    // A header that cannot be written (the marker not had, an I/O error)
+    // fails the close, but the file is closed all the same: its block goes
+    // with the close, and the handle with it.
+    bool rewritesHeader = handle > 0 && stored && file->writeAccess && !file->objectFile;
+    if (rewritesHeader && holdLock && qkLock(handle) != 0) {
+        error = ERR_RECORD_LOCKED;
+    } else if (rewritesHeader) {
         // Under the marker no other writer moves the chain word or the end
         // of the file between the reads below and the header's rewrite.
         if (file->chainDeleted && headerHasChainRoom(file)) {
@@ -370,21 +374,20 @@ static int closeFile(fcb* file, int holdLock)
         }
         if (holdLock)
             qkUnlock(handle);
-        if (error)
-            return error;
     }
     if (handle > 0 && file->printerName) {
         copyToPrintDirectory(file);
         ufcb* printUFCB = findUfcbByFile(file);
         ZV_ASSERT(printUFCB);
-        error = closePrinterChannel(printUFCB, file->dropPending);
+        int closing = closePrinterChannel(printUFCB, file->dropPending);
+        error = error ? error : closing;
     } else if (handle > 0) {
         if (file->kind == UFTYPE_COMM && file->dropPending)
             fileOsCheckHandle(handle);
         keyJournalDetach(file);
         readViewDrop(&file->recordView);
         readViewDrop(&file->appendView);
-        if (qkshareClose(handle) != 0)
+        if (qkshareClose(handle) != 0 && !error)
             error = lastError(ERR_BAD_HANDLE);
     }
     file->handle = 0;

@@ -130,27 +130,61 @@ static void logUnclearedLink(const fcb* keyFile, int error)
                keyFile->fileName, error);
 }
 
+// Lets go of a key file of the change: 0 or the error. What the engine
+// keeps of an index goes when its journal was rolled back, or may still
+// hold the change.
+static int letGo(fcb* keyFile, bool complete)
+{
+    bool rolledBack = false;
+    int error = keyJournalLetGo(keyFile, complete, &rolledBack);
+    if (rolledBack || error)
+        forgetCopies(keyFile);
+    return error;
+}
+
+// The commit journal could not be cleared: the change never reached its
+// commit point and fails. Every other journal is rolled back (in the
+// reverse order of the hold), then the commit journal, which still holds
+// the change, under its marker again. A journal whose rollback fails keeps
+// the change and is rolled back before its key file takes another one.
+static void rollBackUncommitted(KeyedChange* change)
+{
+    std::vector<fcb*>& files = change->keyFiles;
+    for (size_t i = files.size(); i-- > 1;)
+        letGo(files[i], false);
+    fcb* commit = files[0];
+    bool rolledBack = false;
+    if (keyJournalHold(commit, sharedKeyFile(change->unit, commit), &rolledBack) == 0)
+        keyJournalLetGo(commit, true, &rolledBack);
+    // Its rollback rolls back, by their names, the journals tied to it that
+    // still hold the change.
+    for (fcb* keyFile : files)
+        forgetCopies(keyFile);
+}
+
 int keyedChangeEnd(KeyedChange* change, bool complete)
 {
+    std::vector<fcb*>& files = change->keyFiles;
     int first = 0;
-    // Complete, the first journal (the commit journal) is cleared first: the
-    // change stands from then on. Rolled back, it goes last, after every
-    // journal tied to it.
-    if (!complete)
-        std::reverse(change->keyFiles.begin(), change->keyFiles.end());
-    bool committed = false;
-    for (fcb* keyFile : change->keyFiles) {
-        bool rolledBack = false;
-        int error = keyJournalLetGo(keyFile, complete, &rolledBack);
-        if (rolledBack || error)
-            forgetCopies(keyFile);
-        if (error && committed)
-            logUnclearedLink(keyFile, error);
-        else if (error && !first)
-            first = error;
-        // Past the commit point a linked journal left holding the change is
-        // cleared without a rollback by its next user: the change stands.
-        committed = complete && !first;
+    if (complete && !files.empty()) {
+        // The first journal (the commit journal) is cleared first: the change
+        // stands from then on. Past the commit point a linked journal left
+        // holding the change is cleared without a rollback by its next user.
+        first = letGo(files[0], true);
+        if (first) {
+            rollBackUncommitted(change);
+            complete = false;
+        } else {
+            for (size_t i = 1; i < files.size(); i++)
+                if (int error = letGo(files[i], true))
+                    logUnclearedLink(files[i], error);
+        }
+    } else {
+        // Rolled back, the commit journal goes last, after every journal
+        // tied to it.
+        for (size_t i = files.size(); i-- > 0;)
+            if (int error = letGo(files[i], false); error && !first)
+                first = error;
     }
     if (!complete)
         change->unit->uffcb->filePos = -1;

@@ -1404,6 +1404,7 @@ static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
         // of a change: the mark is a dead process's, and its journal is
         // empty now.
         storeMark(keyFile, false);
+        j->marked = false;
     }
     if (error == 0)
         fileOsSetError(saved);

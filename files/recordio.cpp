@@ -1443,10 +1443,34 @@ static int saveAppendSlot(ufcb* unit, KeyedChange* change)
 
 static int writeKeyedUnderHold(ufcb* unit);
 
+// Whether every key file of the data file builds its key of the record in
+// the line buffer: 0, or the error of the first that cannot (4120 for a
+// date part that holds more than digits, "/" and blanks). Checked before
+// anything is written, a WRITE refused so leaves no slot in the data file.
+static int recordKeysBuild(ufcb* unit)
+{
+    const uint8_t* data = recordData(unit->uflinebuf);
+    for (ufcb* keyed = unit->uffcb->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
+        const fcb* keyFile = keyed->ufkbfcb;
+        int partsLength = keyFile ? keyPartsLength(keyFile, unit->ufreclen) : -1;
+        // A key file whose parts do not fit the record is the engines' to refuse.
+        if (partsLength < 0)
+            continue;
+        uint8_t key[MAX_REWRITE_KEY + 4];
+        int length = buildRecordKey(key, data, keyFile->keyParts, keyFile->keyPartCount, 0, keyFile->swapped,
+                                    keyFile->collate);
+        if (length < 0)
+            return -length;
+    }
+    return 0;
+}
+
 // WRITE 142 in the order of a keyed change (keyedchange.h): the key files
 // held, the slot the record takes journaled, then the record and its keys.
 static int writeKeyed(ufcb* unit)
 {
+    if (int error = recordKeysBuild(unit))
+        return error;
     KeyedChange change;
     if (int error = keyedChangeBegin(&change, unit))
         return error;

@@ -557,8 +557,8 @@ TEST_F(Isam, WriteThatFailsLeavesNeitherRecordNorKeys)
     setRecord(&d.unit, "DDxx");
     d.unit.ufcurrent = 0;
     EXPECT_EQ(fileio(&d.unit, FILEIO_WRITE_KEYED), ERR_BAD_DATE_KEY);
-    EXPECT_EQ(storedStatus(d, 4), RECORD_DELETED);
-    EXPECT_EQ(d.first.status(4), ISAM_DELETED);
+    // Refused before anything is written: no slot at the data file's end.
+    EXPECT_EQ(readFile(d.path).size(), static_cast<size_t>(d.data.headerLength + 3 * (d.data.recordLength + 1)));
     Cursor c(d.first.file);
     EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "DD"), "4272");
 
@@ -566,12 +566,13 @@ TEST_F(Isam, WriteThatFailsLeavesNeitherRecordNorKeys)
     setRecord(&d.unit, "DD44");
     d.unit.ufcurrent = 0;
     ASSERT_EQ(fileio(&d.unit, FILEIO_WRITE_KEYED), 0);
-    EXPECT_EQ(d.unit.ufcurrent, 5);
-    EXPECT_EQ(d.unit.uffirst, 5);
-    EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "DD"), "DD/5");
+    EXPECT_EQ(d.unit.ufcurrent, 4);
+    EXPECT_EQ(d.unit.uffirst, 4);
+    EXPECT_EQ(storedStatus(d, 4), RECORD_ACTIVE);
+    EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "DD"), "DD/4");
     EXPECT_EQ(c.go(ISAM_NEXT), "4270");
     Cursor second(d.second.file);
-    EXPECT_EQ(second.go(ISAM_KEY_EQUAL, "44"), "44/5");
+    EXPECT_EQ(second.go(ISAM_KEY_EQUAL, "44"), "44/4");
 }
 
 // The keyed reads pass over data records deleted under their keys.

@@ -418,9 +418,13 @@ TEST(KeyedKinds, AWriteThatFailsInAnyKeyFileLeavesNothingBehind)
             EXPECT_FALSE(f.holds(1, "ROME", 2)) << what;
             EXPECT_FALSE(f.recordActive(2)) << what;
             EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
-            // a retry after the date is put right: one record with its three keys
+            // the refused WRITE took no slot: the data file holds one record
+            EXPECT_EQ(readFile(f.dir.file("d.int")).size(), static_cast<size_t>(f.data->headerLength + RECL + 1))
+                << what;
+            // a retry after the date is put right: one record with its three keys, the second
             ASSERT_EQ(f.write(w, "BERTROME001231"), 0) << what;
             int32_t n = w->ufcurrent;
+            EXPECT_EQ(n, 2) << what;
             EXPECT_TRUE(f.holds(0, "BERT", n)) << what;
             EXPECT_TRUE(f.holds(1, "ROME", n)) << what;
             EXPECT_TRUE(f.holds(2, "001231", n)) << what;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -773,17 +774,18 @@ TEST_P(CrashTrial, AJournalLeftBeforeTheKeyFileWasGivenASecondNameIsRolledBack)
 
 // The table of keyed statements on a data file with two key files (the
 // second on the record's bytes 9 to 16, whose key every statement here
-// changes, a REWRITE keeping the first key too): for this kind of index,
-// NOSHR and SHR, each statement and each order of the reopen, a writer
-// with both key files open makes its statements through the first and is
-// killed at each write call of the one in the middle. After the reopen
-// every record targeted stands as before its statement or as it left it,
-// the same in both indexes; every active record is found by its key in
-// each index at its own number, a keyed scan of each reads every active
-// record, and both pass their check. With the second key file reopened
-// first, its journal is recovered by a process that has not opened the
-// first, and it is checked alone before the first is opened.
-void twoKeyFileTable(keyedcrash::Kind kind, Meets meets)
+// changes, a REWRITE keeping the first key too), or three (the third on
+// bytes 5 to 12, across the other two): for this kind of index, NOSHR and
+// SHR, each statement and each order of the reopen, a writer with every
+// key file open makes its statements through the first and meets meets at
+// each write call of the one in the middle. After the reopen every record
+// targeted stands as before its statement or as it left it, the same in
+// every index; every active record is found by its key in each index at
+// its own number, a keyed scan of each reads every active record, and each
+// passes its check. With the second key file reopened first, its journal
+// is recovered by a process that has not opened the first, and it is
+// checked alone before the first is opened.
+void severalKeyFileTable(keyedcrash::Kind kind, Meets meets, int keyFiles)
 {
     for (bool shared : {false, true})
         for (keyedcrash::Statement statement : ALL_STATEMENTS)
@@ -794,9 +796,11 @@ void twoKeyFileTable(keyedcrash::Kind kind, Meets meets)
                 trial.shared = shared;
                 trial.statement = statement;
                 trial.secondKeyFile = true;
+                trial.thirdKeyFile = keyFiles == 3;
                 trial.reopenOrder = order;
                 killAtEachWriteOfTheMiddleStatement(trial,
-                                                    std::string(keyedcrash::kindName(trial.kind)) + ", two key files" +
+                                                    std::string(keyedcrash::kindName(trial.kind)) +
+                                                        (keyFiles == 3 ? ", three key files" : ", two key files") +
                                                         (shared ? ", SHR, " : ", NOSHR, ") +
                                                         keyedcrash::statementName(statement) + ", " +
                                                         keyedcrash::reopenOrderName(order) + ", " + meetsName(meets),
@@ -804,9 +808,30 @@ void twoKeyFileTable(keyedcrash::Kind kind, Meets meets)
             }
 }
 
+// The table's rows in tests of their own, each within a test's time.
 TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNewInBoth)
 {
-    twoKeyFileTable(GetParam(), KILLED);
+    severalKeyFileTable(GetParam(), KILLED, 2);
+}
+
+TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesWhoseWriteFailsOnceAnswersTheTruth)
+{
+    severalKeyFileTable(GetParam(), FAILED_ONCE, 2);
+}
+
+TEST_P(CrashTrial, AKeyedStatementOnTwoKeyFilesWhoseWritesFailFromThereOnAnswersTheTruth)
+{
+    severalKeyFileTable(GetParam(), FAILED_FROM_THERE_ON, 2);
+}
+
+TEST_P(CrashTrial, AKeyedStatementOnThreeKeyFilesWhoseWriteFailsOnceAnswersTheTruth)
+{
+    severalKeyFileTable(GetParam(), FAILED_ONCE, 3);
+}
+
+TEST_P(CrashTrial, AKeyedStatementOnThreeKeyFilesWhoseWritesFailFromThereOnAnswersTheTruth)
+{
+    severalKeyFileTable(GetParam(), FAILED_FROM_THERE_ON, 3);
 }
 
 // A statement on a data file with two key files is killed at each write
@@ -835,6 +860,54 @@ TEST_P(CrashTrial, ARewriteThroughTheSecondKeyFileAloneStandsWhenTheFirstIsOpene
                 [&](const keyedcrash::StatementOutcome& out) { rewrites += out.rewroteThroughTheSecond; });
         }
     EXPECT_GT(rewrites, 0) << "no REWRITE was made through the second key file alone";
+}
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+bool everyWriteFails(int)
+{
+    return true;
+}
+
+// Under a lasting I/O error a keyed WRITE answers 4320 and the CLOSE of
+// each file number, whose header cannot be written, answers 4320 too; the
+// files are closed all the same: no handle and no block of theirs is left
+// once the file numbers are closed, NOSHR and SHR, with two key files.
+TEST_P(CrashTrial, ACloseThatCannotWriteItsHeaderClosesTheFilesAllTheSame)
+{
+    defaultBtreeVersion = GetParam() == keyedcrash::V2 ? 2 : 1;
+    std::vector<std::string> keys = keyedcrash::keysOf(7, 24, 0);
+    for (bool shared : {false, true}) {
+        for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal"})
+            unlink(name);
+        ASSERT_EQ(keyedcrash::makeFiles(GetParam(), keys, 20, true), "");
+        int descriptors = openDescriptors();
+        size_t blocks = zvAllocatedBlockCount();
+        {
+            keyedcrash::Files files;
+            std::string share = shared ? ", SHR" : "";
+            ASSERT_EQ(keyedcrash::Files::open(1, keyedcrash::openText(GetParam()) + share), 0);
+            ASSERT_EQ(keyedcrash::Files::open(3, keyedcrash::openText(GetParam(), "crash2.key") + share), 0);
+            fileOsWriteFails = everyWriteFails;
+            for (size_t i = 20; i < 24; i++)
+                EXPECT_EQ(keyedcrash::writeKeyed(1, keys[i]), ERR_OS_OTHER) << (shared ? "SHR" : "NOSHR");
+            EXPECT_EQ(keyedcrash::Files::close(1), ERR_OS_OTHER);
+            EXPECT_EQ(keyedcrash::Files::close(3), ERR_OS_OTHER);
+            fileOsWriteFails = nullptr;
+        }
+        EXPECT_EQ(openDescriptors(), descriptors) << (shared ? "SHR" : "NOSHR");
+        EXPECT_EQ(zvAllocatedBlockCount(), blocks) << (shared ? "SHR" : "NOSHR");
+    }
+    defaultBtreeVersion = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ZV_KEY_KINDS);

@@ -269,8 +269,10 @@ inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
 // records: empty, or what failed. secondKeyFile: a second key file,
 // crash2.key, of the same kind on the record's bytes 9 to 16 is made
 // beside the first (opened as file number 3 before the records are
-// written, so that it takes each record's key).
-inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, int count, bool secondKeyFile = false)
+// written, so that it takes each record's key); thirdKeyFile: a third,
+// crash3.key, on bytes 5 to 12 (file number 5), overlapping both.
+inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, int count, bool secondKeyFile = false,
+                             bool thirdKeyFile = false)
 {
     Files files;
     std::string text = openText(kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
@@ -282,11 +284,17 @@ inline std::string makeFiles(Kind kind, const std::vector<std::string>& keys, in
     if (secondKeyFile)
         if (int error = Files::open(3, second))
             return "the second key file cannot be made: " + std::to_string(error);
+    std::string third = openText(kind, "crash3.key") + ", RECL=" + std::to_string(RECL) + ", KPS=5, KLN=" +
+                        std::to_string(KEY_BYTES) + ", NEW";
+    if (thirdKeyFile)
+        if (int error = Files::open(5, third))
+            return "the third key file cannot be made: " + std::to_string(error);
     for (int i = 0; i < count; i++)
         if (int error = writeKeyed(1, keys[static_cast<size_t>(i)]))
             return "a WRITE before the trial fails: " + std::to_string(error);
     Files::close(1);
     Files::close(3);
+    Files::close(5);
     return "";
 }
 
@@ -548,6 +556,10 @@ struct StatementTrial {
     // file number 1 (shared as file number 1 is) and makes its statements
     // through file number 1.
     bool secondKeyFile = false;
+    // With the second, a third key file, crash3.key, on the record's bytes
+    // 5 to 12 (across the first key and the second), opened by the writer
+    // as file number 5 and by the reopen after the other two.
+    bool thirdKeyFile = false;
     ReopenOrder reopenOrder = REOPEN_FIRST_KEY_FILE_FIRST;
     // With the second key file reopened first: before it opens the first,
     // the reopening process REWRITEs through the second alone the record the
@@ -598,6 +610,7 @@ struct IndexView {
 };
 inline const IndexView FIRST_INDEX{2, 1, "crash.key"};
 inline const IndexView SECOND_INDEX{3, KEY_BYTES + 1, "crash2.key"};
+inline const IndexView THIRD_INDEX{5, 5, "crash3.key"};
 
 inline std::string keyIn(const IndexView& index, const std::string& record)
 {
@@ -868,7 +881,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
 {
     StatementOutcome out;
     for (const char* name : {"crash.dat", "crash.key", "crash.key-journal", "crash2.key", "crash2.key-journal",
-                             "alias.key", "alias.key-journal"})
+                             "crash3.key", "crash3.key-journal", "alias.key", "alias.key-journal"})
         unlink(name);
     defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
     std::vector<std::string> keys = keysOf(trial.seed, trial.recordsBefore + 2 * trial.statements, 0);
@@ -892,7 +905,7 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         newKeys.push_back(trial.statement == STATEMENT_REWRITE_KEY ? keys[fresh + static_cast<size_t>(trial.statements)]
                                                                    : targets.back());
     }
-    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore, trial.secondKeyFile);
+    out.failure = makeFiles(trial.kind, keys, trial.recordsBefore, trial.secondKeyFile, trial.thirdKeyFile);
     if (!out.failure.empty())
         return out;
     if (!trial.secondNameAfterTheKill && !makeSecondName()) {
@@ -913,6 +926,8 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         if (Files::open(1, openText(trial.kind, writerKey) + share) != 0)
             _exit(3);
         if (trial.secondKeyFile && Files::open(3, openText(trial.kind, "crash2.key") + share) != 0)
+            _exit(3);
+        if (trial.thirdKeyFile && Files::open(THIRD_INDEX.n, openText(trial.kind, THIRD_INDEX.keyFile) + share) != 0)
             _exit(3);
         detail::writeCount = 0;
         detail::killAt = trial.killAtWrite;
@@ -974,6 +989,8 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     std::vector<IndexView> indexes{FIRST_INDEX};
     if (trial.secondKeyFile)
         indexes.push_back(SECOND_INDEX);
+    if (trial.thirdKeyFile)
+        indexes.push_back(THIRD_INDEX);
     bool secondFirst = trial.secondKeyFile && trial.reopenOrder == REOPEN_SECOND_KEY_FILE_FIRST;
     int32_t rewritten = 0;
     if (secondFirst) {
@@ -1000,6 +1017,11 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
     if (trial.secondKeyFile && !secondFirst)
         if (int error = Files::open(SECOND_INDEX.n, openText(trial.kind, SECOND_INDEX.keyFile))) {
             out.failure = "the reopen of crash2.key fails: " + std::to_string(error);
+            return out;
+        }
+    if (trial.thirdKeyFile)
+        if (int error = Files::open(THIRD_INDEX.n, openText(trial.kind, THIRD_INDEX.keyFile))) {
+            out.failure = "the reopen of crash3.key fails: " + std::to_string(error);
             return out;
         }
     if (rewritten > 0) {

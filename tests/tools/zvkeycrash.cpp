@@ -14,15 +14,18 @@
 // call of its WRITEs that split or cross a page boundary. Then the table of
 // keyed statements: for each kind, NOSHR and SHR, and WRITE, REWRITE (the
 // key kept), REWRITE of the key and DELETE, a writer making such statements
-// is killed at every write call of each; every record targeted must stand
-// as before its statement or as the statement left it, and a keyed scan
-// must read every active record. The same table runs on a data file with
-// two key files (the second on the record's bytes 9 to 16), the key files
-// opened again in either order (the second alone first, its journal
-// recovered before the first is opened), and once more with a REWRITE
-// through the second alone, before the first is opened, of the record the
-// killed statement targeted, which must stand. Prints the figures and ends
-// with 1 when any trial failed.
+// is killed at every write call of each, and each such write call fails
+// (an I/O error) once, and from there on; every record targeted must stand
+// as before its statement or as the statement left it (as its answer
+// says, where it answered), and a keyed scan must read every active
+// record. The same table runs on a data file with two key files (the
+// second on the record's bytes 9 to 16), the key files opened again in
+// either order (the second alone first, its journal recovered before the
+// first is opened), and once more with a REWRITE through the second alone,
+// before the first is opened, of the record the killed statement targeted,
+// which must stand; and with three key files (the third on bytes 5 to 12),
+// opened again in either order. Prints the figures and ends with 1 when
+// any trial failed.
 //
 //   zvkeycrash FOLDER [RANDOM_KILLS [WRITER_RECORDS [SEED]]]
 #include <cstdio>
@@ -202,10 +205,9 @@ int main(int argc, char** argv)
         failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed + sharedChangeFailed;
     }
     // A row of the table of keyed statements: its run without a kill, then a
-    // kill at every write call of every statement of the writer, then (with
-    // one key file) each such call failed by the disk (an I/O error) once,
-    // and from there on; shared, each kill is followed first by an INPUT
-    // SHR reader too.
+    // kill at every write call of every statement of the writer, then each
+    // such call failed by the disk (an I/O error) once, and from there on;
+    // shared, each kill is followed first by an INPUT SHR reader too.
     auto statementRow = [&](StatementTrial trial, const std::string& row) {
         trial.killAtWrite = 0;
         StatementOutcome dry = runStatements(trial);
@@ -239,7 +241,7 @@ int main(int argc, char** argv)
         }
         trial.killAtWrite = 0;
         for (bool lasting : {false, true})
-            for (trial.failAtWrite = 1; !trial.secondKeyFile && trial.failAtWrite <= writes; trial.failAtWrite++) {
+            for (trial.failAtWrite = 1; trial.failAtWrite <= writes; trial.failAtWrite++) {
                 trial.failLasting = lasting;
                 StatementOutcome out = runStatements(trial);
                 if (!out.failure.empty()) {
@@ -248,8 +250,8 @@ int main(int argc, char** argv)
                            lasting ? " and every one after" : "", out.failure.c_str());
                 }
             }
-        printf("%s: %zu statements, %lld kills%s at their write calls", row.c_str(), dry.writesPerStatement.size(),
-               static_cast<long long>(writes), trial.secondKeyFile ? "" : " and twice as many I/O errors");
+        printf("%s: %zu statements, %lld kills and twice as many I/O errors at their write calls", row.c_str(),
+               dry.writesPerStatement.size(), static_cast<long long>(writes));
         if (trial.rewriteThroughTheSecond)
             printf(", %d REWRITEs through the second key file alone", rewrites);
         printf(", %d failed\n", failed);
@@ -272,20 +274,22 @@ int main(int argc, char** argv)
     // The same table on a data file with two key files, for each order of
     // the reopen; and with the second key file reopened first, the record
     // of the statement killed REWRITten through it before the first is
-    // opened.
+    // opened. Then with three key files, for each order of the reopen.
     for (Kind kind : {V1, V2, ISAM})
         for (bool shared : {false, true})
             for (Statement statement : statements)
-                for (int reopen = 0; reopen < 3; reopen++) {
+                for (int reopen = 0; reopen < 5; reopen++) {
                     StatementTrial trial;
                     trial.kind = kind;
                     trial.shared = shared;
                     trial.statement = statement;
                     trial.seed = seed;
                     trial.secondKeyFile = true;
-                    trial.reopenOrder = reopen == 0 ? REOPEN_FIRST_KEY_FILE_FIRST : REOPEN_SECOND_KEY_FILE_FIRST;
+                    trial.thirdKeyFile = reopen >= 3;
+                    trial.reopenOrder = reopen % 3 == 0 ? REOPEN_FIRST_KEY_FILE_FIRST : REOPEN_SECOND_KEY_FILE_FIRST;
                     trial.rewriteThroughTheSecond = reopen == 2;
-                    statementRow(trial, std::string(kindName(kind)) + ", two key files" +
+                    statementRow(trial, std::string(kindName(kind)) +
+                                            (trial.thirdKeyFile ? ", three key files" : ", two key files") +
                                             (shared ? ", SHR, " : ", NOSHR, ") + statementName(statement) + ", " +
                                             reopenOrderName(trial.reopenOrder) +
                                             (trial.rewriteThroughTheSecond ? ", a REWRITE through it alone" : ""));
