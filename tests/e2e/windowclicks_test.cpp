@@ -43,6 +43,7 @@ std::string clickProgram(const WindowKind& kind)
            readyLine(80) +
            "90 RINPUT #1, FIELDS \"4,2,CHECK 8;5,2,RADIO 8,1;6,2,RADIO 8,1\": C$, R1$, R2$\n"
            "100 LET K1 = FKEY\n"
+           "105 IF K1 = 205 THEN GOTO 90\n"
            "110 INPUT #1, FIELDS \"9,2,GRID 5/30,CELL,CUR\": MAT X$\n"
            "120 OPEN #3: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n"
            "130 PRINT #3: C$;\"|\";R1$;\"|\";R2$;\"|\";K1;\"|\";X$(1);\"|\";FKEY\n"
@@ -51,7 +52,8 @@ std::string clickProgram(const WindowKind& kind)
            "SYSTEM 7\n";
 }
 
-// The check box, then the radio button "Card", then "Save" (the RINPUT ends
+// The check box, then the radio button "Card" (each click ends the RINPUT
+// with 205, and the program takes it again), then "Save" (the RINPUT ends
 // with its key); the heading "Name" (the grid is sorted: Apple, Banana,
 // Cherry), the grid's third row, then "Save" again. Where each lies is found
 // in a grab of the window: the cells' size follows the window's content
