@@ -57,6 +57,7 @@
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
+#include "keyedunit.h"
 
 #ifdef ZV_HAVE_LIBDB
 #include <db.h>
@@ -342,20 +343,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     snprintf(keyFile.fileName, sizeof keyFile.fileName, ":%s", keyPath.c_str());
     if (keyJournalAttach(&keyFile, keyFile.handle) != 0)
         exit(1);
-    ufcb* unit = ZV_NEW ufcb();
-    unit->uffcb = &data;
-    unit->ufkbfcb = &keyFile;
-    unit->uftype = UFTYPE_INTERNAL;
-    unit->ufaccess = ACCESS_KEYED;
-    unit->ufmode = OPEN_OUTIN;
-    unit->ufshare = shared ? SHARE_SHR_OUTPUT : SHARE_NOSHR;
-    unit->uflocking = unit->uflockrequested = shared ? 1 : 0;
-    unit->ufreclen = RECORD_BYTES;
-    unit->ufrecbytes = RECORD_BYTES + 1;
-    unit->ufwait = 15;
-    unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
-    unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
-    data.firstIndexUser = unit;
+    ufcb* unit = keyedBenchUnit(&data, &keyFile, shared, RECORD_BYTES);
 
     uint8_t* record = unit->uflinebuf + 2;
     Figures f;

@@ -51,6 +51,7 @@
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
+#include "keyedunit.h"
 
 #ifdef ZV_HAVE_SQLITE
 #include <sqlite3.h>
@@ -186,20 +187,7 @@ static Figures runOurs(Engine kind, bool shared, const std::vector<uint32_t>& or
     if (int r = keyJournalAttach(&keyFile, keyFile.handle))
         fail("journal", r);
 
-    ufcb* unit = ZV_NEW ufcb();
-    unit->uffcb = &data;
-    unit->ufkbfcb = &keyFile;
-    unit->uftype = UFTYPE_INTERNAL;
-    unit->ufaccess = ACCESS_KEYED;
-    unit->ufmode = OPEN_OUTIN;
-    unit->ufshare = shared ? SHARE_SHR_OUTPUT : SHARE_NOSHR;
-    unit->uflocking = unit->uflockrequested = shared ? 1 : 0;
-    unit->ufreclen = RECORD_BYTES;
-    unit->ufrecbytes = RECORD_BYTES + 1;
-    unit->ufwait = 15;
-    unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
-    unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
-    data.firstIndexUser = unit;
+    ufcb* unit = keyedBenchUnit(&data, &keyFile, shared, RECORD_BYTES);
 
     SecondProcess other;
     if (shared)
