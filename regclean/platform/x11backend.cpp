@@ -188,7 +188,7 @@ public:
                         reinterpret_cast<unsigned char*>(motif), 5);
         if (pointer)
             XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
-        windows[window] = Native{x, rect, false, false, true, {}, false, false, rect};
+        windows[window] = Native{x, rect, false, false, true, {}, false, 0, rect};
         handles[x] = window;
     }
     void destroyed(WindowHandle window) override
@@ -286,7 +286,9 @@ public:
         n->maximized = on;
         if (XGetSelectionOwner(display, managerSelection) == None)
             return;
-        n->stateAsked = true;
+        // A change of the state the server made before it took this
+        // request is older than the request.
+        n->askedSerial = NextRequest(display);
         // The _NET_WM_STATE client message (EWMH): remove 0, add 1;
         // the two states; 1, a request of an application.
         XEvent e{};
@@ -398,7 +400,9 @@ private:
         // Placements asked that the server has still to report back, oldest first.
         std::vector<OSRect> asked;
         bool maximized;    // as the window manager was last told or told us
-        bool stateAsked;   // told, and its _NET_WM_STATE does not show it yet
+        // The request that told the window manager, while no change of
+        // _NET_WM_STATE made after it has been read; 0 when none waits.
+        unsigned long askedSerial;
         OSRect previous;   // the place before the window manager's last move
     };
     Display* display;
@@ -794,14 +798,17 @@ private:
             // window follows, and restores to where it was before the
             // manager filled the work area with it.
             if (Native* n = native(window); n && e.xproperty.atom == netState && !n->iconic) {
+                // A change the server made before it took this process's
+                // request is older than the request: its reading may still
+                // show the state before it. A change made after it is read
+                // as it stands now, whatever it shows: the window manager
+                // may have granted the request and undone it since, and no
+                // further change will come to say so.
+                if (n->askedSerial && e.xproperty.serial < n->askedSerial)
+                    break;
+                n->askedSerial = 0;
                 bool on = maximizedState(n->x);
-                // Until the window manager shows the state this process
-                // asked for, a reading of the other one is older than the
-                // request (the manager may change other states meanwhile).
-                if (n->stateAsked) {
-                    if (on == n->maximized)
-                        n->stateAsked = false;
-                } else if (on != n->maximized) {
+                if (on != n->maximized) {
                     n->maximized = on;
                     if (on) {
                         OSRect area = workArea();

@@ -37,7 +37,9 @@ for attempt in 1 2 3; do
         sleep 0.1
     done
     if managing && kill -0 $wm 2>/dev/null; then
-        "$@"
+        # A command may hold the window manager up for a moment (SIGSTOP)
+        # to order its events against the program's.
+        ZV_TEST_WM_PID=$wm "$@"
         exit
     fi
     kill $wm 2>/dev/null

@@ -6,15 +6,21 @@
 # back. The window follows the window manager's own maximize both ways:
 # once the manager maximizes it, the restore box in its caption and a
 # double click on the caption restore it; once the manager restores it,
-# the maximize box maximizes it again. Without a window manager the work
-# area is the whole screen.
+# the maximize box maximizes it again, also when the manager granted the
+# tool's own maximize and undid it before the tool could read either
+# change. Without a window manager the work area is the whole screen.
 # Usage: zvregclean_workarea.sh ZVREGCLEAN (under xvfb-run, perhaps under withwm.sh).
 set -u
 program=$1
 . "$(dirname "$0")/starttool.sh"
 toolFolder
 panel=
-trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; [ -n "$panel" ] && kill "$panel" 2>/dev/null' EXIT
+watcher=
+# A process held up by the script goes on before it is ended.
+trap '[ -n "${ZV_TEST_WM_PID:-}" ] && kill -CONT "$ZV_TEST_WM_PID" 2>/dev/null
+      [ -n "${pid:-}" ] && kill -CONT "$pid" 2>/dev/null && kill "$pid" 2>/dev/null
+      [ -n "$panel" ] && kill "$panel" 2>/dev/null; [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
+      rm -rf "$work"' EXIT
 fail() {
     /usr/bin/import -window root "./workarea-failure.png" 2>/dev/null && echo "screenshot kept in ./workarea-failure.png"
     echo "FAIL: $*"
@@ -108,6 +114,44 @@ if [ "$manager" -gt 0 ]; then
     sleep 0.6
     pointer $(box "$x" "$y" "$w"); xdotool click 1
     becomes "$area" "the maximize box after the window manager's restore"
+    managerSays yes "the window manager told of the second maximize"
+
+    # The window manager grants the tool's own maximize and undoes it
+    # before the tool reads either change, as a busy machine may have it:
+    # the tool takes the state as it stands, and its maximize box
+    # maximizes again. The manager is held up until the tool has asked,
+    # the tool from then until the manager has granted and undone it.
+    sleep 0.6
+    pointer $(box "$area_x" "$area_y" "$area_w"); xdotool click 1
+    becomes "$x $y $w $h" "the restore box before the held-up maximize"
+    managerSays no "the restore box before the held-up maximize"
+    requests=$work/requests
+    xev -root -event substructure >"$requests" & watcher=$!
+    # xev reads the root window's requests once it shows one asked here.
+    for i in $(seq 100); do
+        xdotool set_desktop 0
+        grep -q _NET_CURRENT_DESKTOP "$requests" && break
+        sleep 0.1
+    done
+    grep -q _NET_CURRENT_DESKTOP "$requests" || fail "xev shows no request to the root window"
+    sleep 0.6
+    # The window manager holds a click on the window until it lets it
+    # through: the system menu's letter asks with the manager held up.
+    kill -STOP "$ZV_TEST_WM_PID"
+    xdotool key alt+space x
+    for i in $(seq 300); do grep -q _NET_WM_STATE "$requests" && break; sleep 0.1; done
+    grep -q _NET_WM_STATE "$requests" || fail "the system menu's Maximize asked the held-up window manager for nothing"
+    kill -STOP "$pid"
+    kill -CONT "$ZV_TEST_WM_PID"
+    managerSays yes "the window manager's grant of the held-up tool's maximize"
+    wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
+    managerSays no "the window manager's restore while the tool is held up"
+    becomes "$x $y $w $h" "the window manager's restore while the tool is held up"
+    kill -CONT "$pid"
+    sleep 0.6
+    pointer $(box "$x" "$y" "$w"); xdotool click 1
+    becomes "$area" "the maximize box after a maximize granted and undone while the tool was held up"
+    managerSays yes "the maximize box after a maximize granted and undone while the tool was held up"
 fi
 kill -0 "$pid" 2>/dev/null || fail "zvregclean ended"
 echo "PASS"
