@@ -19,6 +19,7 @@ foreach(entry IN ITEMS
     "Kinds/CrashTrial.AKeyedStatementOnThreeKeyFilesWhoseWritesFailFromThereOnAnswersTheTruth/BtreeVersion2=1390"
     "Kinds/CrashTrial.AKeyedStatementOnThreeKeyFilesWhoseWritesFailFromThereOnAnswersTheTruth/Isam=1000"
     "Kinds/CrashTrial.AKeyedStatementOnThreeKeyFilesWhoseWritesFailFromThereOnAnswersTheTruth/BtreeVersion1=400"
+    "Robustness.DamagedProgramFilesEndTheSessionCleanly=320"
     "Btree2Random.KeyOf1ByteFromAFullDepthThreeTree=240"
     "KeyedFileFuzz.DamagedHeadersAndNodesEndInErrorsNotCrashes=210"
     "IndexCommand.AKilledReplaceLeavesTheOldOrTheNewIndex=155"
@@ -52,8 +53,7 @@ foreach(entry IN ITEMS
     "Kinds/CrashTrial.AJournalIsRolledBackInACopyOfTheFolder/BtreeVersion2=48"
     "Kinds/CrashTrial.AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileShowsNoChange/BtreeVersion2=48"
     "TypedKeys.ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn=47"
-    "CommandSessionDeathTest.ABrokenLoopStateIsCaught=47"
-    "Robustness.DamagedProgramFilesEndTheSessionCleanly=180")
+    "CommandSessionDeathTest.ABrokenLoopStateIsCaught=47")
   string(FIND "${entry}" "=" at REVERSE)
   string(SUBSTRING "${entry}" 0 ${at} name)
   math(EXPR from "${at} + 1")
