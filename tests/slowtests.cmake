@@ -58,11 +58,16 @@ foreach(entry IN ITEMS
   string(SUBSTRING "${entry}" 0 ${at} name)
   math(EXPR from "${at} + 1")
   string(SUBSTRING "${entry}" ${from} -1 cost)
-  set_tests_properties("${name}" PROPERTIES COST ${cost})
-  # A trial that takes minutes alone takes several times as long beside a
-  # full parallel run: its limit follows its cost.
-  if(cost GREATER 200)
-    math(EXPR limit "${cost} * 4")
-    set_tests_properties("${name}" PROPERTIES TIMEOUT ${limit})
-  endif()
+  # A value-parameterized test is known to CTest by its name and the
+  # parameter's index as GoogleTest lists them ("  # GetParam() = 1"): the
+  # properties go to whichever of those names there is.
+  foreach(suffix IN ITEMS "" "  # GetParam() = 0" "  # GetParam() = 1" "  # GetParam() = 2" "  # GetParam() = 3")
+    set_tests_properties("${name}${suffix}" PROPERTIES COST ${cost})
+    # A trial that takes minutes alone takes several times as long beside a
+    # full parallel run: its limit follows its cost.
+    if(cost GREATER 200)
+      math(EXPR limit "${cost} * 4")
+      set_tests_properties("${name}${suffix}" PROPERTIES TIMEOUT ${limit})
+    endif()
+  endforeach()
 endforeach()
