@@ -209,6 +209,36 @@ int openExistingIndex(const IndexSettings& s, ufcb** unit)
     return error;
 }
 
+// The check of an existing version-2 index: its structure, then every
+// entry against the record it names in the data file, so that an index a
+// keyed READ finds damaged (4123) fails here too. 0, 4123, or the error of
+// the data file's open or of a record's read.
+int verifyBtree2Index(const IndexSettings& s, fcb* key)
+{
+    if (int check = verifyBtree2File(key))
+        return check;
+    OpenFileRequest request = {};
+    snprintf(request.name, sizeof request.name, "%s", s.dataName);
+    request.mode = OPEN_INPUT;
+    request.type = UFTYPE_INTERNAL;
+    request.access = ACCESS_RELATIVE;
+    request.share = s.shri ? QKS_SHRI_INPUT : QKS_NOSHR;
+    if (int error = openUserFile(&request, nullptr, FILE_NUMBER_DATA))
+        return error == ERR_NOT_DATA_FILE ? ERR_INDEX_DATA_NOT_INTERNAL : error;
+    ufcb* data = findUfcb(FILE_NUMBER_DATA);
+    int error = data->uffcb->kind == FCB_KIND_BTREE ? ERR_INDEX_DATA_NOT_INTERNAL : 0;
+    // Key parts beyond the data file's records name no key in them.
+    for (int i = 0; !error && i < s.partCount; i++)
+        if (s.starts[i] < 1 || s.starts[i] + s.lengths[i] - 1 > data->ufreclen)
+            error = ERR_INDEX_KEY_POSITION;
+    if (!error) {
+        data->uflockclause = LOCKCLAUSE_RELEASE;
+        error = verifyBtree2File(key, data);
+    }
+    closeUserFile(data, nullptr);
+    return error;
+}
+
 bool sameKeyParts(const IndexSettings& s, const fcb* key)
 {
     if (key->keyPartCount != s.partCount || !key->keyParts)
@@ -691,7 +721,7 @@ int runIndexBuild(IndexSettings& s, const char** message)
             if (same && (s.verify || s.reorg)) {
                 if (key->kind == KIND_BTREE) {
                     if (key->btreeVersion == 2) {
-                        check = verifyBtree2File(key);
+                        check = verifyBtree2Index(s, key);
                     } else {
                         int64_t entries = 0;
                         int depth = 0;

@@ -2360,7 +2360,48 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber)
     return r;
 }
 
-int verifyBtree2File(fcb* keyFile)
+// Calls visit(key bytes, record number) for every entry below node n, in
+// key order: 0, the first non-zero answer of visit, or 4123.
+template <class Visit>
+static int eachEntryBelow(fcb* keyFile, int32_t n, int depth, Visit& visit)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (depth >= BTREE_MAX_LEVELS)
+        return ERR_INDEX_DAMAGED;
+    uint8_t node[NODE];
+    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
+        return ERR_INDEX_DAMAGED;
+    int count = nbrKeys(node);
+    if (isLeaf(node)) {
+        for (int i = 0; i < count; i++)
+            if (int r = visit(keyOf(w, node, i), recOf(node, i)))
+                return r;
+        return 0;
+    }
+    for (int i = 0; i <= count; i++)
+        if (int r = eachEntryBelow(keyFile, childOf(w, node, i), depth + 1, visit))
+            return r;
+    return 0;
+}
+
+// Whether every entry names a record that a keyed READ reaches through it:
+// each is read as the keyed READ reads it, so an entry beyond the data
+// file's end, of record 0, or whose record does not carry its key answers
+// 4123 here as it does there. A deleted record passes (the keyed READ
+// passes over its entry), as does a record of nulls; any other failure of a
+// read is answered.
+static int checkRecords(fcb* keyFile, ufcb* dataUnit)
+{
+    Btree2Work* w = workOf(keyFile);
+    auto visit = [&](const uint8_t* key, int32_t record) {
+        dataUnit->ufcurrent = record;
+        int r = readIndexedRecord(dataUnit, keyFile, key, w->keyLength);
+        return r == ERR_NO_SUCH_RECORD || r == ERR_NULL_READ ? 0 : r;
+    };
+    return eachEntryBelow(keyFile, ROOT_NODE, 0, visit);
+}
+
+int verifyBtree2File(fcb* keyFile, ufcb* dataUnit)
 {
     bool opened = false;
     if (!keyFile->indexWork) {
@@ -2371,10 +2412,12 @@ int verifyBtree2File(fcb* keyFile)
         opened = true;
     }
     workOf(keyFile)->handle = keyFile->handle;
-    int r = btree2Check(keyFile);
+    int r = btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED;
+    if (r == 0 && dataUnit)
+        r = checkRecords(keyFile, dataUnit);
     if (opened)
         closeBtree2(keyFile);
-    return r == 0 ? 0 : ERR_INDEX_DAMAGED;
+    return r;
 }
 
 void resetPosition2(ufcb* unit)

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -292,6 +294,114 @@ TEST(UtilityFromProgram, ReorgVerifyAndAFailedSortLeaveWhatTheyShould)
                                       "250 CLOSE #3:\n");
     EXPECT_EQ(out, "REORG DONE\r\nVERIFY BUILT BERT\r\nSORT ERR 726\r\n");
     EXPECT_FALSE(fileExists(dir.file("s.out")));
+}
+
+// A version-2 key file damaged in each way that makes a keyed scan answer
+// 4123 fails INDEX ... VERIFY with 4123 too: entries that name a record the
+// data file does not hold or that does not carry the entry's key (written
+// outside the index, or an older copy of the data file), and nodes that cannot be
+// read or lead back up the tree. An entry whose record was deleted outside
+// the index, which the scan passes over, and the sound file pass. Each row
+// damages a fresh copy of one index; the program then scans it by key and
+// runs VERIFY.
+TEST(UtilityFromProgram, VerifyFailsEveryVersion2IndexThatAKeyedScanFindsDamaged)
+{
+    TempDir dir;
+    runProgram(dir, "10 EXECUTE \"CONFIG OPTION 22\"\n"
+                    "20 OPEN #1: \"NAME=d.dat,RECL=16,REPLACE\", INTERNAL, OUTPUT\n"
+                    "30 FOR I=1 TO 300\n"
+                    "40 WRITE #1, USING 50: \"K\" & STR$(1000000+I), \"VALUE\"\n"
+                    "50 FORM C 8, C 8\n"
+                    "60 NEXT I\n"
+                    "70 CLOSE #1:\n"
+                    "80 EXECUTE \"INDEX d.dat d.key 1 8 REPLACE -N\"\n"
+                    "90 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                    "100 CLOSE #3:\n");
+    const std::string data = readFile(dir.file("d.dat"));
+    const std::string key = readFile(dir.file("d.key"));
+    ASSERT_GT(key.size(), 512u + 4 * 1024u);
+    ASSERT_EQ(key[256 + 252], 2) << "not a version-2 key file";
+    // Key bytes 8, so entries of 12 bytes: a leaf holds 63, an inner node 50
+    // keys and 51 children from byte 820; node n lies at 512 + 1024 (n - 1).
+    auto nodeAt = [](int32_t n) { return static_cast<size_t>(512 + 1024 * (n - 1)); };
+    auto word = [](const std::string& bytes, size_t at) {
+        int32_t v;
+        memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto setWord = [](std::string& bytes, size_t at, int32_t v) { memcpy(bytes.data() + at, &v, 4); };
+    ASSERT_EQ(key[nodeAt(1) + 4], 0) << "the root is no inner node";
+    const int32_t firstLeaf = word(key, nodeAt(1) + 820);
+    ASSERT_EQ(key[nodeAt(firstLeaf) + 4], 1);
+    // Entry 5 of the first leaf (not its first, which the root copies).
+    auto setRecordOfEntry5 = [&](std::string& bytes, int32_t record) {
+        setWord(bytes, nodeAt(firstLeaf) + 8 + 4 * 5, record);
+        setWord(bytes, nodeAt(firstLeaf) + 8 + 4 * 63 + 12 * 5 + 8, record);
+    };
+    const int32_t recordOfEntry5 = word(key, nodeAt(firstLeaf) + 8 + 4 * 5);
+    const std::string recordNumber = std::to_string(recordOfEntry5);
+
+    struct Row {
+        const char* damage;
+        std::function<void(std::string& data, std::string& key)> change;
+        std::string linesBefore;  // the program's own change, outside the index
+        std::string expected;
+    };
+    const std::string scanFails = "SCAN ERR 4123\r\n";
+    const std::vector<Row> rows = {
+        {"none", [](std::string&, std::string&) {}, "", "SCAN 300\r\nVERIFY OK\r\n"},
+        {"an entry names a record beyond the data file's end",
+         [&](std::string&, std::string& k) { setRecordOfEntry5(k, 400); }, "", scanFails + "VERIFY ERR 4123\r\n"},
+        {"an entry names record 0", [&](std::string&, std::string& k) { setRecordOfEntry5(k, 0); }, "",
+         scanFails + "VERIFY ERR 4123\r\n"},
+        {"the data file is an older copy with ten records fewer (its count in its header)",
+         [&](std::string& d, std::string&) {
+             d.resize(d.size() - 10 * 17);
+             setWord(d, 0, 290);
+         },
+         "", scanFails + "VERIFY ERR 4123\r\n"},
+        {"a record's key is rewritten outside the index", [](std::string&, std::string&) {},
+         "1 OPEN #1: \"NAME=d.dat\", INTERNAL, OUTIN, RELATIVE\n"
+         "2 REWRITE #1, USING \"FORM C 8\", REC=" + recordNumber + ": \"X0000000\"\n"
+         "3 CLOSE #1:\n",
+         scanFails + "VERIFY ERR 4123\r\n"},
+        {"a record is deleted outside the index", [](std::string&, std::string&) {},
+         "1 OPEN #1: \"NAME=d.dat\", INTERNAL, OUTIN, RELATIVE\n"
+         "2 DELETE #1, REC=" + recordNumber + ":\n"
+         "3 CLOSE #1:\n",
+         "SCAN 299\r\nVERIFY OK\r\n"},
+        {"a child lies beyond the key file's end", [&](std::string&, std::string& k) { setWord(k, nodeAt(1) + 820, 9999); },
+         "", scanFails + "VERIFY ERR 4123\r\n"},
+        {"the key file is cut short by a node", [](std::string&, std::string& k) { k.resize(k.size() - 1024); }, "",
+         scanFails + "VERIFY ERR 4123\r\n"},
+        {"a node's leaf flag is neither 0 nor 1", [&](std::string&, std::string& k) { k[nodeAt(firstLeaf) + 4] = 7; },
+         "", scanFails + "VERIFY ERR 4123\r\n"},
+        {"a leaf counts more entries than it has room for",
+         [&](std::string&, std::string& k) { k[nodeAt(firstLeaf) + 2] = 100; }, "", scanFails + "VERIFY ERR 4123\r\n"},
+        {"a child leads back to the root", [&](std::string&, std::string& k) { setWord(k, nodeAt(1) + 820, 1); }, "",
+         scanFails + "VERIFY ERR 4123\r\n"},
+    };
+    for (const Row& row : rows) {
+        std::string d = data, k = key;
+        row.change(d, k);
+        writeFile(dir.file("d.dat"), d);
+        writeFile(dir.file("d.key"), k);
+        std::string out = runProgram(dir, row.linesBefore +
+                                              "10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                              "20 OPEN #1: \"NAME=d.dat,KFNAME=d.key\", INTERNAL, INPUT, KEYED\n"
+                                              "30 READ #1, USING 40: K$, V$ EOF 60 ERROR 70\n"
+                                              "40 FORM C 8, C 8\n"
+                                              "50 N = N + 1 : GOTO 30\n"
+                                              "60 PRINT #3: \"SCAN \" & STR$(N) : GOTO 80\n"
+                                              "70 PRINT #3: \"SCAN ERR \" & STR$(ERR)\n"
+                                              "80 CLOSE #1:\n"
+                                              "90 EXECUTE \"INDEX d.dat d.key 1 8 VERIFY -N\" ERROR 120\n"
+                                              "100 PRINT #3: \"VERIFY OK\"\n"
+                                              "110 GOTO 130\n"
+                                              "120 PRINT #3: \"VERIFY ERR \" & STR$(ERR)\n"
+                                              "130 CLOSE #3:\n");
+        EXPECT_EQ(out, row.expected) << row.damage;
+    }
 }
 
 }  // namespace
