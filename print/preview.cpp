@@ -159,18 +159,15 @@ public:
         zoomBox = new wxComboBox(this, ID_PREVIEW_ZOOM, wxString::Format("%i%%", previewSettings.zoom),
                                  wxDefaultPosition, wxSize(65, 24), choices, wxTE_PROCESS_ENTER);
         // GTK's drop-down button takes most of 65 pixels: the box grows
-        // until its entry shows the widest zoom whole, and is never
-        // narrower than the toolkit lays its entry and button out in.
+        // until its entry shows the widest zoom whole.
         const wxSize fits = zoomBox->GetSizeFromTextSize(zoomBox->GetTextExtent("600%"));
-        const wxSize least = toolkitLeastRequest(zoomBox);
-        zoomBox->SetMinSize(wxSize(std::max({65, fits.x, least.x}), std::max({24, fits.y, least.y})));
-        zoomBox->SetSize(zoomBox->GetMinSize());
+        zoomBox->SetMinSize(wxSize(std::max(65, fits.x), std::max(24, fits.y)));
         zoomBox->SetToolTip("Preview zoom scale");
         auto* printPage = new wxButton(this, ID_PREVIEW_PRINT_PAGE, "Print Current Page");
         printPage->SetToolTip("Print the current page on the current printer");
         auto* selectPrinter = new wxButton(this, ID_PREVIEW_SELECT_PRINTER, "Select Printer");
         selectPrinter->SetToolTip("Select the current printer");
-        searchField = new wxTextCtrl(this, ID_PREVIEW_SEARCH, wxEmptyString, wxDefaultPosition, wxSize(120, 24),
+        searchField = new wxTextCtrl(this, ID_PREVIEW_SEARCH, wxEmptyString, wxDefaultPosition, wxSize(120, -1),
                                      wxTE_PROCESS_ENTER);
         searchField->SetToolTip("Search string for Find");
         auto* find = new wxButton(this, ID_PREVIEW_FIND, "Find");
@@ -191,6 +188,16 @@ public:
         }
         for (wxWindow* control : std::initializer_list<wxWindow*>{zoomBox, printPage, selectPrinter, searchField, find})
             rows->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxTOP | wxBOTTOM | (control == find ? wxRIGHT : 0), 5);
+        // Every control of the bar, the page box and the search field too,
+        // is laid out at least as large as the toolkit asks for it as a
+        // whole (a text box's frame and padding take more height than its
+        // text): the rows are as high as their controls, and a window too
+        // narrow for a row wraps it rather than squeezing a control.
+        for (wxWindow* control : GetChildren()) {
+            const wxSize least = toolkitLeastRequest(control);
+            const wxSize given = control->GetMinSize();
+            control->SetMinSize(wxSize(std::max(given.x, least.x), std::max(given.y, least.y)));
+        }
         SetSizer(rows);
         rows->Layout();
     }

@@ -1,11 +1,13 @@
 // preview_test.cpp - the print preview, driven inside the test process while
 // the job waits for it: the first page shown, a typed zoom kept in the
 // settings store, Find with F3 and Shift+F3 across pages, Escape closing it
-// so that the job returns; Page Up and Page Down on the page, and Print and
+// so that the job returns; every control of the tool bar laid out whole at
+// every size; Page Up and Page Down on the page, and Print and
 // Print Current Page sending pages to a queue of a private scheduler; a
 // window's picture previewed as one page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -216,6 +218,80 @@ TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscap
     persistPreviewZoom(true, &zoom);
     EXPECT_EQ(zoom, 75);
     EXPECT_NE(store.settingsText().find("Zoom=75"), std::string::npos) << store.settingsText();
+}
+
+namespace {
+
+// The controls of the preview's tool bar that the toolkit lays out in less
+// room than it asks for them (each as "type WxH < WxH"), empty when none is.
+std::string squeezedBarControls(wxWindow* frame)
+{
+    auto* search = control<wxTextCtrl>(frame, 6013);
+    if (!search)
+        return "no tool bar";
+    std::string squeezed;
+    for (wxWindow* child : search->GetParent()->GetChildren()) {
+        GtkWidget* widget = static_cast<GtkWidget*>(child->GetHandle());
+        if (!child->IsShown() || !widget)
+            continue;
+        GtkAllocation given;
+        gtk_widget_get_allocation(widget, &given);
+        int width = 0, height = 0;
+        gtk_widget_get_preferred_width(widget, &width, nullptr);
+        gtk_widget_get_preferred_height_for_width(widget, std::max(given.width, width), &height, nullptr);
+        if (given.width < width || given.height < height)
+            squeezed += std::string(G_OBJECT_TYPE_NAME(widget)) + " " + std::to_string(given.width) + "x" +
+                        std::to_string(given.height) + " < " + std::to_string(width) + "x" + std::to_string(height) +
+                        "; ";
+    }
+    return squeezed;
+}
+
+}  // namespace
+
+// Every control of the preview's tool bar, the page box and the search
+// field among them, is laid out in at least the room the toolkit asks for
+// it: at the frame's first size and at the least size the frame allows,
+// where the bar's rows wrap. A squeezed control is a layout the toolkit
+// complains about on standard error when the window shrinks.
+TEST(WxPrintPreview, NoControlOfTheToolBarIsSqueezedAtAnySize)
+{
+    TemporaryStore store;
+    NWPrintingPreview job(1, "preview bar");
+    job.useDefaultPrinter();
+    const std::string data = "ONE PAGE";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    int waited = 0;
+    std::string atFirst = "not looked at", atLeast = "not looked at";
+    wxSize leastClient;
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown() || preview->GetCurrentPage() != 1 || ++waited < 3)
+                return false;
+            atFirst = squeezedBarControls(job.previewFrame);
+            job.previewFrame->SetClientSize(wxSize(1, 1));
+            waited = 0;
+            return true;
+        },
+        [&] {
+            if (++waited < 3)
+                return false;
+            leastClient = job.previewFrame->GetClientSize();
+            atLeast = squeezedBarControls(job.previewFrame);
+            return true;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    EXPECT_EQ(script.done, 3u);
+    EXPECT_EQ(atFirst, "");
+    EXPECT_EQ(atLeast, "") << "at " << leastClient.x << "x" << leastClient.y;
+    EXPECT_LT(leastClient.x, 500) << "the frame is not made narrower than one row of the bar";
 }
 
 namespace {

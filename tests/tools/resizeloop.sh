@@ -9,7 +9,8 @@
 # fails when any round had a failing test.
 # Usage: tests/tools/resizeloop.sh [ROUNDS] [LOGFOLDER]   (from the source tree,
 #        after the test build; ROUNDS defaults to 20)
-# ZV_RESIZE_TESTS replaces the family's ctest name pattern.
+# ZV_RESIZE_TESTS replaces the family's ctest name pattern; ZV_RESIZE_SPINNERS
+# the number of spinning processes (on a machine shared with other work).
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-20}
@@ -25,7 +26,8 @@ stopSpinners() {
 }
 trap stopSpinners EXIT
 trap 'exit 130' INT TERM
-for i in $(seq 1 "$(nproc)"); do
+spinnerCount=${ZV_RESIZE_SPINNERS:-$(nproc)}
+for i in $(seq 1 "$spinnerCount"); do
     /bin/sh -c 'while :; do :; done' &
     spinners+=($!)
 done
@@ -56,5 +58,5 @@ for round in $(seq 1 "$rounds"); do
     echo "round $round: ${summary:-no summary (ctest exit $code)}, $(( $(date +%s) - start )) s, load $(cut -d' ' -f1 /proc/loadavg)"
     grep -E '\*\*\*Failed|Timeout|Not Run' "$log" | sed 's/^/    /'
 done
-echo "$rounds rounds with $(nproc) spinning processes: $testsRun tests run, $testsFailed failed, $failedRounds rounds failed; logs in $logs"
+echo "$rounds rounds with $spinnerCount spinning processes: $testsRun tests run, $testsFailed failed, $failedRounds rounds failed; logs in $logs"
 [ "$failedRounds" -eq 0 ]
