@@ -2,6 +2,8 @@
 // keyed change of a data record on it (keyjournal.h, keyedchange.h).
 //
 //   routine              does
+//   updateMarkerTake     a file's update marker taken by its handle, counted, checked:
+//   updateMarkerGive     key files' markers before a data file's header lock
 //   keyMarkerTake        the marker taken, or a take nested inside a hold (idle -> held)
 //   keyMarkerGive        the marker given back, or a nested take let go (held -> idle)
 //   keyChangeCheck       the state this process sees of its own change, checked (test build)
@@ -54,6 +56,49 @@ void keyChangeCheck(const fcb* keyFile, KeyChange state)
     ZV_INVARIANT((j->depth > 1) == (state == KEY_CHANGE_JOURNALED));
 }
 
+// The update markers this process holds through updateMarkerTake, by whose.
+static int keyMarkersHeld, headerLocksHeld;
+
+// ordered: a key file's marker is taken only while no header lock is held.
+static int takeCounted(int handle, MarkerOf whose, bool ordered)
+{
+    // A key file's marker waited for under a header lock could wait for a
+    // process that holds the key file and waits for that header lock.
+    ZV_INVARIANT(whose == MarkerOf::DATA_FILE || !ordered || headerLocksHeld == 0);
+    if (qkLock(handle) != 0)
+        return ERR_RECORD_LOCKED;
+    switch (whose) {
+    case MarkerOf::KEY_FILE:
+        keyMarkersHeld++;
+        break;
+    case MarkerOf::DATA_FILE:
+        headerLocksHeld++;
+        break;
+    }
+    return 0;
+}
+
+int updateMarkerTake(int handle, MarkerOf whose)
+{
+    return takeCounted(handle, whose, true);
+}
+
+void updateMarkerGive(int handle, MarkerOf whose)
+{
+    ZV_INVARIANT(qkMarkerHeld(handle));
+    switch (whose) {
+    case MarkerOf::KEY_FILE:
+        ZV_INVARIANT(keyMarkersHeld > 0);
+        keyMarkersHeld--;
+        break;
+    case MarkerOf::DATA_FILE:
+        ZV_INVARIANT(headerLocksHeld > 0);
+        headerLocksHeld--;
+        break;
+    }
+    qkUnlock(handle);
+}
+
 int keyMarkerTake(fcb* keyFile)
 {
     keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
@@ -64,7 +109,9 @@ int keyMarkerTake(fcb* keyFile)
         keyChangeCheck(keyFile, KEY_CHANGE_HELD);
         return 0;
     }
-    if (qkLock(keyFile->handle) != 0)
+    // A key file without a journal is not held by a keyed change: its
+    // engines take its marker inside the data file's header lock.
+    if (takeCounted(keyFile->handle, MarkerOf::KEY_FILE, j != nullptr) != 0)
         return ERR_RECORD_LOCKED;
     if (j)
         j->markerTakes = 1;
@@ -81,7 +128,7 @@ void keyMarkerGive(fcb* keyFile)
         keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
         return;
     }
-    qkUnlock(keyFile->handle);
+    updateMarkerGive(keyFile->handle, MarkerOf::KEY_FILE);
     if (j)
         j->markerTakes = 0;
     keyChangeCheck(keyFile, KEY_CHANGE_IDLE);

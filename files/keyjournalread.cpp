@@ -595,7 +595,7 @@ static int rollBackMember(const char* keyPath, const Piece& member, const uint8_
     if (linked && check) {
         error = ERR_KEY_JOURNAL;
     } else if (linked) {
-        if (qkLock(key) != 0) {
+        if (updateMarkerTake(key, MarkerOf::KEY_FILE) != 0) {
             fileOsClose(key);
             return ERR_RECORD_LOCKED;
         }
@@ -611,7 +611,7 @@ static int rollBackMember(const char* keyPath, const Piece& member, const uint8_
         }
         if (journal > 0)
             fileOsClose(journal);
-        qkUnlock(key);
+        updateMarkerGive(key, MarkerOf::KEY_FILE);
     }
     fileOsClose(key);
     return error;

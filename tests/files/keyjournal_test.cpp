@@ -17,6 +17,7 @@
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/keyjournalint.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
 
@@ -343,6 +344,55 @@ TEST(KeyJournalAsFound, AWholePieceOfAnUnknownKindRefusesTheJournalATornOneIsDro
             EXPECT_EQ(readFile(journalPath), c.journal) << c.name << ": the journal outlives the close";
         }
     }
+}
+
+// Key markers before the header lock: a key file's update marker and then a
+// data file's header lock are both had, and given back in turn; a key
+// file's marker taken while this process holds a data file's header lock
+// ends the process in the test build, by its handle or as the marker of a
+// key file with a journal. A key file without one (no keyed change holds
+// it) has its marker taken inside the header lock, as its engines do.
+TEST(KeyMarkerOrder, AKeyFilesMarkerTakenUnderADataFilesHeaderLockIsCaught)
+{
+    TempDir dir;
+    writeFile(dir.file("d.dat"), std::string(64, 'd'));
+    writeFile(dir.file("k.key"), std::string(64, 'k'));
+    int data = fileOsOpen(dir.file("d.dat").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    int key = fileOsOpen(dir.file("k.key").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    ASSERT_GE(data, FILEOS_FIRST_HANDLE);
+    ASSERT_GE(key, FILEOS_FIRST_HANDLE);
+    ASSERT_EQ(updateMarkerTake(key, MarkerOf::KEY_FILE), 0);
+    ASSERT_EQ(updateMarkerTake(data, MarkerOf::DATA_FILE), 0);
+    updateMarkerGive(data, MarkerOf::DATA_FILE);
+    updateMarkerGive(key, MarkerOf::KEY_FILE);
+    EXPECT_FALSE(qkMarkerHeld(key));
+    EXPECT_FALSE(qkMarkerHeld(data));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            updateMarkerTake(data, MarkerOf::DATA_FILE);
+            updateMarkerTake(key, MarkerOf::KEY_FILE);
+        },
+        "headerLocksHeld == 0");
+    fcb journaled;
+    KeyJournalAfterDeath::openKeyFile(&journaled, dir.file("k.key"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    EXPECT_DEATH(
+        {
+            updateMarkerTake(data, MarkerOf::DATA_FILE);
+            keyMarkerTake(&journaled);
+        },
+        "headerLocksHeld == 0");
+    keyJournalDetach(&journaled);
+    fileOsClose(journaled.handle);
+    fcb alone;
+    alone.handle = static_cast<int16_t>(key);
+    ASSERT_EQ(updateMarkerTake(data, MarkerOf::DATA_FILE), 0);
+    EXPECT_EQ(keyMarkerTake(&alone), 0);
+    keyMarkerGive(&alone);
+    updateMarkerGive(data, MarkerOf::DATA_FILE);
+    fileOsClose(key);
+    fileOsClose(data);
 }
 
 // Beside a version-2 key file whose journal mark is set (a sharing process
