@@ -1333,12 +1333,12 @@ int createBtreeIndex(fcb* keyFile, int handle)
 
 int openBtreeIndex(fcb* keyFile, int handle)
 {
-    if (qkLock(handle) != 0)
+    if (updateMarkerTake(handle, MarkerOf::KEY_FILE) != 0)
         return ERR_SHARE_SET_BUSY;
     uint8_t h[BTREE1_HEADER_BYTES];
     keyFile->filePos = -1;
     int64_t got = qkshareReadAt(handle, h, BTREE1_HEADER_BYTES, BTREE1_HEADER_OFFSET);
-    qkUnlock(handle);
+    updateMarkerGive(handle, MarkerOf::KEY_FILE);
     if (got != BTREE1_HEADER_BYTES)
         return ERR_INDEX_HEADER;
     if (h[BTREE_VERSION_OFFSET - BTREE_HEADER_OFFSET] == BTREE2_VERSION) {
@@ -1356,10 +1356,10 @@ int openBtreeIndex(fcb* keyFile, int handle)
         keyFile->indexWork = nullptr;
     }
     keyFile->btreeVersion = BTREE1_VERSION;
-    if (qkLock(handle) != 0)
+    if (updateMarkerTake(handle, MarkerOf::KEY_FILE) != 0)
         return ERR_SHARE_SET_BUSY;
     int error = readHeader(keyFile, handle);
-    qkUnlock(handle);
+    updateMarkerGive(handle, MarkerOf::KEY_FILE);
     return error;
 }
 

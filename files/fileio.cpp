@@ -142,13 +142,14 @@ static int sumKeyParts(fcb* file)
 }
 
 // Reads a part of the stored header under the lock that keeps it whole
-// while it is read: 0, ERR_SHARE_SET_BUSY or the read's error.
-static int readUnderLock(fcb* file, int handle, int (*readPart)(fcb* file, int handle))
+// while it is read (the update marker of a key file or a data file, as
+// whose says): 0, ERR_SHARE_SET_BUSY or the read's error.
+static int readUnderLock(fcb* file, int handle, MarkerOf whose, int (*readPart)(fcb* file, int handle))
 {
-    if (qkLock(handle) != 0)
+    if (updateMarkerTake(handle, whose) != 0)
         return ERR_SHARE_SET_BUSY;
     int error = readPart(file, handle);
-    qkUnlock(handle);
+    updateMarkerGive(handle, whose);
     return error;
 }
 
@@ -156,6 +157,7 @@ static int readUnderLock(fcb* file, int handle, int (*readPart)(fcb* file, int h
 static int openStoredHeader(fcb* file, int handle, int action)
 {
     bool keyed = action & FILEIO_KEYED;
+    MarkerOf whose = keyed ? MarkerOf::KEY_FILE : MarkerOf::DATA_FILE;
     bool use = (action & 7) == 3;
     int requestedLength = file->recordLength;
     int requestedParts = file->keyPartCount;
@@ -165,7 +167,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
     if (file->keyParts)
         memcpy(requested, file->keyParts, sizeof(KeyPart) * static_cast<size_t>(minOf(requestedParts, MAX_KEY_PARTS)));
 
-    int error = readUnderLock(file, handle, readFileHeader);
+    int error = readUnderLock(file, handle, whose, readFileHeader);
     if (error)
         return error;
     if (use && ((file->kind == requestedKind && file->recordLength != requestedLength) ||
@@ -195,7 +197,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             file->recordAreaEnd = file->headerLength + static_cast<int64_t>(held) * (file->recordLength + 1);
         }
     } else {
-        error = readUnderLock(file, handle, readHeaderKeyParts);
+        error = readUnderLock(file, handle, whose, readHeaderKeyParts);
         if (error)
             return error;
         if (use)
@@ -210,7 +212,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             return lastError(ERR_NOT_DATA_FILE);
         if (file->chainDeleted) {
             // The chain word may have moved since the header was first read.
-            error = readUnderLock(file, handle, readHeaderKeyParts);
+            error = readUnderLock(file, handle, whose, readHeaderKeyParts);
             if (error)
                 return error;
         }
@@ -339,9 +341,9 @@ static int openFile(fcb* file, int action, int share)
     return 0;
 }
 
-// CLOSE actions 32 and 40; a nonzero argument holds the header lock while
-// the header is rewritten.
-static int closeFile(fcb* file, int holdLock)
+// CLOSE actions 32 and 40 (whose: the file's marker, a key file's for 40);
+// a nonzero argument holds the header lock while the header is rewritten.
+static int closeFile(fcb* file, int holdLock, MarkerOf whose)
 {
     int handle = file->handle;
     int error = 0;
@@ -352,7 +354,7 @@ static int closeFile(fcb* file, int holdLock)
     // fails the close, but the file is closed all the same: its block goes
     // with the close, and the handle with it.
     bool rewritesHeader = handle > 0 && stored && file->writeAccess && !file->objectFile;
-    if (rewritesHeader && holdLock && qkLock(handle) != 0) {
+    if (rewritesHeader && holdLock && updateMarkerTake(handle, whose) != 0) {
         error = ERR_RECORD_LOCKED;
     } else if (rewritesHeader) {
         // Under the marker no other writer moves the chain word or the end
@@ -373,7 +375,7 @@ static int closeFile(fcb* file, int holdLock)
                 error = lastError(ERR_NOT_DATA_FILE);
         }
         if (holdLock)
-            qkUnlock(handle);
+            updateMarkerGive(handle, whose);
     }
     if (handle > 0 && file->printerName) {
         copyToPrintDirectory(file);
@@ -502,7 +504,7 @@ int fileioClose(fcb* file, int action, int headerLock)
         return ERR_BAD_FILE_ACTION;
     switch (action & 0xF0) {
     case FILEIO_CLOSE:
-        return closeFile(file, headerLock);
+        return closeFile(file, headerLock, variant == FILEIO_KEYED ? MarkerOf::KEY_FILE : MarkerOf::DATA_FILE);
     case FILEIO_DROP:
         return dropFile(file, variant == FILEIO_KEYED);
     case FILEIO_FREE:

@@ -131,6 +131,23 @@ int64_t keyJournalWriteKeyFile(fcb* keyFile, const void* bytes, int64_t count, i
 // operation within the hold.
 int keyMarkerTake(fcb* keyFile);
 void keyMarkerGive(fcb* keyFile);
+
+// The one way to a file's update marker (qkLock) by its handle, for the
+// taker above and for the few that take it with no file block of a key file
+// (a key file being opened, a data file's header lock, a journal tied to
+// another): whose says whose marker it is. The process counts the markers
+// it holds of each kind, and takes a key file's marker only while it holds
+// no data file's header lock: key markers before the header lock, the order
+// every process follows, so that no two wait for each other (the test
+// build checks it at every take and give). The one take outside that order
+// is keyMarkerTake's of a key file without a journal (not a disk file of
+// this machine): no keyed change holds it beforehand, and a keyed WRITE's
+// engines take it inside the data file's header lock, as every process
+// does for that file. updateMarkerTake: 0, or 61 when the marker cannot be
+// had in 15 seconds.
+enum class MarkerOf : uint8_t { KEY_FILE, DATA_FILE };
+int updateMarkerTake(int handle, MarkerOf whose);
+void updateMarkerGive(int handle, MarkerOf whose);
 // The states of the table above that this process sees of its own change:
 // idle (the marker not held through this handle, no journal open), held
 // (the marker held, no journal open: a read, or a change not yet journaled

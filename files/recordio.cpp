@@ -34,6 +34,7 @@
 #include "files/fileos.h"
 #include "files/isam.h"
 #include "files/keyedchange.h"
+#include "files/keyjournal.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
@@ -73,20 +74,39 @@ static bool isInternal(const ufcb* unit)
     return unit->uftype == UFTYPE_INTERNAL;
 }
 
-// The data file's header lock (its update marker), taken unless this
-// process holds it already through the file's handle (a keyed append holds
-// it from the journaling of its slot to the record's write): *taken says
-// whether it is this caller's to give back.
-static int takeHeaderLock(fcb* file, bool* taken)
-{
-    *taken = false;
-    if (qkMarkerHeld(file->handle))
+// The data file's header lock (its update marker) for one scope. take()
+// takes it unless this process holds it already through the file's handle
+// (a keyed append holds it from the journaling of its slot to the record's
+// write); only the scope that took it gives it back, by giveBack() or at
+// its end. It goes through the counted taker (updateMarkerTake), which
+// checks that no key file's marker is taken while it is held.
+class HeaderLock {
+public:
+    explicit HeaderLock(fcb* file) : file(file) {}
+    ~HeaderLock() { giveBack(); }
+    HeaderLock(const HeaderLock&) = delete;
+    HeaderLock& operator=(const HeaderLock&) = delete;
+    // 0, or 61 when the lock cannot be had in 15 seconds.
+    int take()
+    {
+        if (qkMarkerHeld(file->handle))
+            return 0;
+        if (int error = updateMarkerTake(file->handle, MarkerOf::DATA_FILE))
+            return error;
+        taken = true;
         return 0;
-    if (int error = qkLock(file->handle))
-        return error;
-    *taken = true;
-    return 0;
-}
+    }
+    void giveBack()
+    {
+        if (taken)
+            updateMarkerGive(file->handle, MarkerOf::DATA_FILE);
+        taken = false;
+    }
+
+private:
+    fcb* file;
+    bool taken = false;
+};
 
 static bool holdsRecords(const ufcb* unit)
 {
@@ -711,12 +731,11 @@ static int readLast(ufcb* unit, int action, int keyCheck)
     bool beyond = unit->ufcurrent == 0 || recordPosition(unit, unit->ufcurrent) >= file->recordAreaEnd;
     // Another open of a shared file may have appended since the count was taken.
     if (isShared(unit) || (locking && beyond)) {
-        bool taken = false;
-        if (int error = takeHeaderLock(file, &taken))
+        HeaderLock header(file);
+        if (int error = header.take())
             return error;
         int error = refreshRecordArea(unit, false);
-        if (taken)
-            qkUnlock(file->handle);
+        header.giveBack();
         if (error)
             return error;
     }
@@ -895,13 +914,12 @@ static int deleteRecord(ufcb* unit)
     if (locking && lockSlot(unit, unit->ufcurrent) < 0)
         return ERR_RECORD_NOT_LOCKED;
     bool headerLocked = unit->uflinked && (locking || isShared(unit));
-    bool headerTaken = false;
+    HeaderLock header(file);
     if (headerLocked)
-        if (int error = takeHeaderLock(file, &headerTaken))
+        if (int error = header.take())
             return error;
     int error = deleteUnderHeaderLock(unit);
-    if (headerTaken)
-        qkUnlock(file->handle);
+    header.giveBack();
     if (!error && locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
         releaseRecordLocks(unit);
     return error;
@@ -1062,9 +1080,9 @@ static int writeRecord(ufcb* unit, int action)
     uint8_t status = action == FILEIO_WRITE ? uint8_t{RECORD_ACTIVE} : storedRecord(unit, unit->uflinebuf)[0];
     bool placed = refresh && appending && isShared(unit) && isInternal(unit) && !unit->uflinked &&
                   !unit->ufbytemode && status != 0 && !(locking && unit->uflockclause == LOCKCLAUSE_RESERVE);
-    bool headerTaken = false;
+    HeaderLock header(file);
     if (headerLocked)
-        if (int error = takeHeaderLock(file, &headerTaken))
+        if (int error = header.take())
             return error;
     int error = 0;
     if (placed) {
@@ -1073,8 +1091,7 @@ static int writeRecord(ufcb* unit, int action)
         setCountedLength(unit->uflinebuf, length);
         if (error)
             unit->ufcurrent = current;
-        if (headerTaken)
-            qkUnlock(file->handle);
+        header.giveBack();
         return error;
     }
     error = refresh ? refreshRecordArea(unit, true) : 0;
@@ -1092,8 +1109,7 @@ static int writeRecord(ufcb* unit, int action)
                 unit->ufcurrent = current;
         }
     }
-    if (headerTaken)
-        qkUnlock(file->handle);
+    header.giveBack();
     return error;
 }
 
@@ -1478,18 +1494,17 @@ static int writeKeyed(ufcb* unit)
     // of its slot to the record's write: no other file number (one without
     // the key files among them) appends in between, so the record lands in
     // the slot the journals name.
-    fcb* file = unit->uffcb;
-    bool headerTaken = false;
+    HeaderLock header(unit->uffcb);
     if (isShared(unit) && isInternal(unit) && !unit->ufbytemode && !unit->uflinked)
-        if (int error = takeHeaderLock(file, &headerTaken)) {
+        if (int error = header.take()) {
             keyedChangeEnd(&change, true);
             return error;
         }
     int error = saveAppendSlot(unit, &change);
     if (error == 0)
         error = writeKeyedUnderHold(unit);
-    if (headerTaken)
-        qkUnlock(file->handle);
+    // Given back before the key files' hold is let go: key markers outlast the header lock.
+    header.giveBack();
     int closing = keyedChangeEnd(&change, error == 0 || error == ERR_CHECK_AFTER_UPDATE);
     return error ? error : closing;
 }

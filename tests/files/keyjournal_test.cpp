@@ -16,6 +16,8 @@
 #include "files/keyformat.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
+#include "files/keyjournalint.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
 
@@ -258,6 +260,139 @@ TEST(KeyJournalAsFound, APieceThatFailsItsChecksumIsDamageUnlessItIsTheLast)
             EXPECT_EQ(readFile(journalPath), damaged) << c.name << ": the journal outlives the close";
         }
     }
+}
+
+// A whole piece of the journal's change, its checksum holding, that is of no
+// kind the layout has (a data piece whose kind byte names none, or a kind
+// whose bytes do not fit it): whether last or not, the journal is not used
+// (4128), and it and the key file stay as they are. The same piece torn
+// (cut short, or a byte of it changed) last in the journal is the piece of
+// a writer that died while saving it: dropped, and the change before it is
+// rolled back.
+TEST(KeyJournalAsFound, AWholePieceOfAnUnknownKindRefusesTheJournalATornOneIsDropped)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+    std::string journalPath = keyPath + "-journal";
+    std::string before(static_cast<size_t>(KEY_FILE_BYTES), 'o');
+    writeFile(keyPath, before);
+    ASSERT_NO_FATAL_FAILURE(KeyJournalAfterDeath::killWriter(keyPath, Case{"", false, INSIDE, 0, true}));
+    const std::string journal = readFile(journalPath);
+    const std::string left = readFile(keyPath);
+    ASSERT_GE(journal.size(), static_cast<size_t>(HEADER_BYTES));
+    const uint64_t number = get64(reinterpret_cast<const uint8_t*>(journal.data()) + 32);
+    // The journal as the writer left it: its header and two whole pieces,
+    // the second ending where the writer's journal ends (a mapped journal
+    // keeps zero bytes of its room after it).
+    size_t second = journal.find(std::string(SECOND_LENGTH, 'o'), journal.find(std::string(FIRST_LENGTH, 'o')) + FIRST_LENGTH);
+    ASSERT_NE(second, std::string::npos);
+    const size_t end = second + SECOND_LENGTH, secondHead = second - PIECE_HEAD_BYTES;
+    // A data piece at offset 0 of the data file with this kind byte and
+    // these bytes after a one-byte name, its checksum made for the change.
+    auto dataPiece = [&](uint8_t kind, const std::string& rest) {
+        std::string bytes = std::string(1, static_cast<char>(kind)) + std::string("\1\0x", 3) + rest;
+        uint8_t head[PIECE_HEAD_BYTES] = {};
+        put64(head, DATA_PIECE_BIT);
+        put32(head + 8, static_cast<uint32_t>(bytes.size()));
+        put32(head + 12, keyjournal::pieceChecksum(number, head, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                   static_cast<int64_t>(bytes.size())));
+        return std::string(reinterpret_cast<const char*>(head), PIECE_HEAD_BYTES) + bytes;
+    };
+    const std::string unknown = dataPiece(9, "old bytes"), keyFileKind = dataPiece(0, "old bytes"),
+                      linkUnfit = dataPiece(static_cast<uint8_t>(PieceKind::LINK), "too short"),
+                      recordFits = dataPiece(static_cast<uint8_t>(PieceKind::RECORD), "old bytes");
+    std::string tornByte = unknown;
+    tornByte[PIECE_HEAD_BYTES + 6] ^= 0x5A;
+    auto last = [&](const std::string& piece) { return journal.substr(0, end) + piece; };
+    auto beforeSecond = [&](const std::string& piece) {
+        return journal.substr(0, secondHead) + piece + journal.substr(secondHead, end - secondHead);
+    };
+    const struct {
+        const char* name;
+        std::string journal;
+        int recovered;
+    } cases[] = {
+        {"a kind byte of no kind, last", last(unknown), ERR_KEY_JOURNAL},
+        {"a kind byte of no kind, before the last piece", beforeSecond(unknown), ERR_KEY_JOURNAL},
+        {"the key file's kind stored as a data piece's, last", last(keyFileKind), ERR_KEY_JOURNAL},
+        {"a link whose bytes do not fit a link, last", last(linkUnfit), ERR_KEY_JOURNAL},
+        {"a kind byte of no kind, before a record's piece", last(unknown + recordFits), ERR_KEY_JOURNAL},
+        {"a kind byte of no kind, last, cut short", last(unknown.substr(0, unknown.size() - 1)), 0},
+        {"a kind byte of no kind, last, a byte changed", last(tornByte), 0},
+        {"the last known piece cut short", journal.substr(0, end - 1), 0},
+    };
+    for (const auto& c : cases) {
+        writeFile(keyPath, left);
+        writeFile(journalPath, c.journal);
+        fcb keyFile;
+        KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        bool rolledBack = false;
+        EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), c.recovered) << c.name;
+        EXPECT_EQ(rolledBack, c.recovered == 0) << c.name;
+        std::string expected = left;
+        if (c.recovered == 0) {
+            // Torn, the last piece is dropped: the pieces before it go back.
+            expected.replace(FIRST_AT, FIRST_LENGTH, std::string(FIRST_LENGTH, 'o'));
+            if (c.journal.size() >= end)
+                expected.replace(SECOND_AT, SECOND_LENGTH, std::string(SECOND_LENGTH, 'o'));
+        }
+        EXPECT_EQ(readFile(keyPath), expected) << c.name;
+        keyJournalDetach(&keyFile);
+        fileOsClose(keyFile.handle);
+        if (c.recovered != 0) {
+            EXPECT_EQ(readFile(journalPath), c.journal) << c.name << ": the journal outlives the close";
+        }
+    }
+}
+
+// Key markers before the header lock: a key file's update marker and then a
+// data file's header lock are both had, and given back in turn; a key
+// file's marker taken while this process holds a data file's header lock
+// ends the process in the test build, by its handle or as the marker of a
+// key file with a journal. A key file without one (no keyed change holds
+// it) has its marker taken inside the header lock, as its engines do.
+TEST(KeyMarkerOrder, AKeyFilesMarkerTakenUnderADataFilesHeaderLockIsCaught)
+{
+    TempDir dir;
+    writeFile(dir.file("d.dat"), std::string(64, 'd'));
+    writeFile(dir.file("k.key"), std::string(64, 'k'));
+    int data = fileOsOpen(dir.file("d.dat").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    int key = fileOsOpen(dir.file("k.key").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    ASSERT_GE(data, FILEOS_FIRST_HANDLE);
+    ASSERT_GE(key, FILEOS_FIRST_HANDLE);
+    ASSERT_EQ(updateMarkerTake(key, MarkerOf::KEY_FILE), 0);
+    ASSERT_EQ(updateMarkerTake(data, MarkerOf::DATA_FILE), 0);
+    updateMarkerGive(data, MarkerOf::DATA_FILE);
+    updateMarkerGive(key, MarkerOf::KEY_FILE);
+    EXPECT_FALSE(qkMarkerHeld(key));
+    EXPECT_FALSE(qkMarkerHeld(data));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            updateMarkerTake(data, MarkerOf::DATA_FILE);
+            updateMarkerTake(key, MarkerOf::KEY_FILE);
+        },
+        "headerLocksHeld == 0");
+    fcb journaled;
+    KeyJournalAfterDeath::openKeyFile(&journaled, dir.file("k.key"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    EXPECT_DEATH(
+        {
+            updateMarkerTake(data, MarkerOf::DATA_FILE);
+            keyMarkerTake(&journaled);
+        },
+        "headerLocksHeld == 0");
+    keyJournalDetach(&journaled);
+    fileOsClose(journaled.handle);
+    fcb alone;
+    alone.handle = static_cast<int16_t>(key);
+    ASSERT_EQ(updateMarkerTake(data, MarkerOf::DATA_FILE), 0);
+    EXPECT_EQ(keyMarkerTake(&alone), 0);
+    keyMarkerGive(&alone);
+    updateMarkerGive(data, MarkerOf::DATA_FILE);
+    fileOsClose(key);
+    fileOsClose(data);
 }
 
 // Beside a version-2 key file whose journal mark is set (a sharing process
