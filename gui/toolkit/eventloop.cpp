@@ -13,6 +13,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include "gui/toolkit/baseframe.h"
+
 namespace {
 
 // Made active but never run: the runtime pumps events itself.
@@ -186,6 +188,7 @@ void dispatchPendingEvents()
 {
     if (!isEventLoopActive())
         return;
+    takeFrameEvents();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop->Pending())
         loop->Dispatch();
