@@ -23,6 +23,7 @@
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
 #include "gui/toolkit/controlstyle.h"
+#include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/windowsettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "link/remote.h"
@@ -157,7 +158,7 @@ static BaseFrame* frameOfWindow(GdkWindow* window)
 // drops the request for every window but the dialog's, and the close would
 // be lost. It becomes the frame's close request here, before the toolkit
 // sees it, once the dialog's loop serves events again.
-static void takeFrameEvent(GdkEvent* event, gpointer)
+static bool takeFrameEvent(GdkEvent* event)
 {
     if (event->type == GDK_DELETE) {
         if (BaseFrame* frame = frameOfWindow(event->any.window)) {
@@ -175,17 +176,11 @@ static void takeFrameEvent(GdkEvent* event, gpointer)
                                 dialog->GetParent()->RemoveChild(dialog);
                     requestFrameClose();
                 });
-                return;
+                return true;
             }
         }
     }
-    gtk_main_do_event(event);
-}
-
-void takeFrameEvents()
-{
-    // The toolkit's own pump (its yield) puts the plain handler back.
-    gdk_event_handler_set(takeFrameEvent, nullptr, nullptr);
+    return false;
 }
 
 // Alt+F4 pressed in a frame, wherever its focus is: without a window
@@ -207,7 +202,7 @@ static gboolean altF4Pressed(GtkWidget*, GdkEvent* any, gpointer)
 BaseFrame::BaseFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool maximized)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | (maximized ? wxMAXIMIZE : 0))
 {
-    takeFrameEvents();
+    takeEventsFirst(takeFrameEvent);
     g_signal_connect(GetHandle(), "event", G_CALLBACK(altF4Pressed), nullptr);
     keepMenuBarsWhole();
     if (maximized)

@@ -162,11 +162,7 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
 // code 20 when closing the main window may end it; otherwise the key 0x5D00
 // goes into the key queue for the program to decide.
 void requestFrameClose();
-// Takes the toolkit's events through the frames' own handler first, so that
-// a window manager's close of a frame while a modal dialog is up is not
-// dropped; the toolkit's own pump puts its plain handler back, so every
-// pump of the runtime calls it again.
-void takeFrameEvents();
+
 
 // The runtime's mark, a white Z on dark blue, drawn at the size: the frame
 // icon and the start-up picture of an installation without one.
