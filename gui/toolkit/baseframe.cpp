@@ -8,7 +8,9 @@
 #include <gdk/gdkx.h>
 #endif
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/image.h>
@@ -21,6 +23,7 @@
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
 #include "gui/toolkit/controlstyle.h"
+#include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/windowsettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "link/remote.h"
@@ -136,9 +139,71 @@ wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
     EVT_ERASE_BACKGROUND(BaseFrame::onEraseBackground)
 wxEND_EVENT_TABLE()
 
+// The frame whose window the window system names, or none.
+static BaseFrame* frameOfWindow(GdkWindow* window)
+{
+    if (!window)
+        return nullptr;
+    for (wxWindow* shown : wxTopLevelWindows) {
+        auto* frame = dynamic_cast<BaseFrame*>(shown);
+        GtkWidget* widget = frame ? frame->GetHandle() : nullptr;
+        if (widget && gtk_widget_get_window(widget) == window)
+            return frame;
+    }
+    return nullptr;
+}
+
+// The window manager's close of a frame (its close box, its Alt+F4) while a
+// modal dialog is up (the start-up dialog, a message box): the toolkit
+// drops the request for every window but the dialog's, and the close would
+// be lost. It becomes the frame's close request here, before the toolkit
+// sees it, once the dialog's loop serves events again.
+static bool takeFrameEvent(GdkEvent* event)
+{
+    if (event->type == GDK_DELETE) {
+        if (BaseFrame* frame = frameOfWindow(event->any.window)) {
+            GtkWidget* grab = gtk_grab_get_current();
+            if (wxTheApp && (!frame->IsEnabled() || (grab && gtk_widget_get_toplevel(grab) != frame->GetHandle()))) {
+                wxTheApp->CallAfter([] {
+                    // The run ends inside the dialog's modal loop, with the
+                    // dialog (a message box lives on the stack below) still
+                    // there: it must not go with the frame that exit
+                    // processing destroys.
+                    if (canCloseMainWindow)
+                        for (wxWindow* window : wxTopLevelWindows)
+                            if (auto* dialog = dynamic_cast<wxDialog*>(window);
+                                dialog && dialog->IsModal() && dialog->GetParent())
+                                dialog->GetParent()->RemoveChild(dialog);
+                    requestFrameClose();
+                });
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Alt+F4 pressed in a frame, wherever its focus is: without a window
+// manager the key comes to the frame itself, also while no child of it has
+// the focus yet (the main window shown early in start-up), where the
+// frame's accelerators never see it.
+static gboolean altF4Pressed(GtkWidget*, GdkEvent* any, gpointer)
+{
+    if (any->type != GDK_KEY_PRESS)
+        return FALSE;
+    const GdkEventKey* event = &any->key;
+    const guint modifiers = event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+    if (event->keyval != GDK_KEY_F4 || modifiers != GDK_MOD1_MASK)
+        return FALSE;
+    requestFrameClose();
+    return TRUE;
+}
+
 BaseFrame::BaseFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool maximized)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | (maximized ? wxMAXIMIZE : 0))
 {
+    takeEventsFirst(takeFrameEvent);
+    g_signal_connect(GetHandle(), "event", G_CALLBACK(altF4Pressed), nullptr);
     keepMenuBarsWhole();
     if (maximized)
         Maximize(true);

@@ -163,6 +163,7 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
 // goes into the key queue for the program to decide.
 void requestFrameClose();
 
+
 // The runtime's mark, a white Z on dark blue, drawn at the size: the frame
 // icon and the start-up picture of an installation without one.
 wxBitmap drawRuntimeMark(const wxSize& size);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <gtk/gtk.h>
 #include <wx/evtloop.h>
 
 namespace {
@@ -151,6 +152,31 @@ void stopWatching()
 
 }  // namespace
 
+namespace {
+
+EventTaker eventTaker = nullptr;
+
+void offerEvent(GdkEvent* event, gpointer)
+{
+    if (eventTaker && eventTaker(event))
+        return;
+    gtk_main_do_event(event);
+}
+
+void putTakerInFront()
+{
+    if (eventTaker)
+        gdk_event_handler_set(offerEvent, nullptr, nullptr);
+}
+
+}  // namespace
+
+void takeEventsFirst(EventTaker taker)
+{
+    eventTaker = taker;
+    putTakerInFront();
+}
+
 wxEventLoopBase* createEventLoop()
 {
     return new zvEventLoop;
@@ -186,6 +212,7 @@ void dispatchPendingEvents()
 {
     if (!isEventLoopActive())
         return;
+    putTakerInFront();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop->Pending())
         loop->Dispatch();

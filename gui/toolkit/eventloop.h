@@ -4,6 +4,7 @@
 #pragma once
 
 class wxEventLoopBase;
+typedef union _GdkEvent GdkEvent;
 
 // A new loop for the application object to own; makeEventLoopActive makes it
 // the active one.
@@ -31,3 +32,10 @@ bool eventsMayBePending();
 void reportEventQueueing();
 // An event was queued; any thread may call it.
 void noteEventsQueued();
+
+// A look at every toolkit event before the toolkit handles it: true when it
+// took the event (the toolkit then never sees it). One at a time; the pumps
+// put it back in front whenever the toolkit's own pump (its yield) has set
+// its plain handler again.
+using EventTaker = bool (*)(GdkEvent* event);
+void takeEventsFirst(EventTaker taker);

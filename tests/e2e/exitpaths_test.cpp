@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -133,6 +134,100 @@ TEST(SilentStandardInput, TheWindowRepaintsAndItsCloseActs)
                                                       }}});
             EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
             EXPECT_EQ(fileExists(dir.file("there.txt")), *place.lines != 0);
+            EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
+        }
+}
+
+// With ZV_STDIN=1 and standard input silent, a close before the console is
+// up ends the start with 20, the console never shown and no block left: the
+// main window shown while start-up is busy (reading its configuration, which
+// comes through a pipe that stays open until the close is made), the
+// start-up dialog of the first start of the day up, and the message box of
+// an OPENDFLT the first OPEN #0 cannot take up. The ways: Alt+F4 without a
+// window manager (while a dialog is up the keys are the dialog's, so only
+// where the main window has them), and under one the main window's close
+// box and the manager's close of the window (as a task bar asks for it).
+TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
+{
+    struct Moment {
+        const char* name;
+        const char* configuration;   // after the LOGGING line
+        bool firstStartOfTheDay;     // the start-up dialog shows
+        bool busy;                   // the configuration comes through a pipe held open until the close
+        const char* shown;           // shell test: the moment has come
+    };
+    const Moment moments[] = {
+        {"start-up reading its configuration", "", false, true, "grep -q 'Logfile has been set' zv.log 2>/dev/null"},
+        {"the start-up dialog up", "", true, false, "[ -n \"$(dialog '^Zolvane!$')\" ]"},
+        {"the message box of a bad OPENDFLT up", "SCREEN OPENDFLT \"NOSUCH=1\"\n", false, false,
+         "[ -n \"$(dialog '^Invalid OPENDFLT$')\" ]"},
+    };
+    struct Way {
+        const char* name;
+        bool underWindowManager;
+        bool keys;           // needs the keyboard focus on the main window
+        const char* close;   // shell lines; the main window is $main
+    };
+    const Way ways[] = {
+        {"Alt+F4", false, true, "xdotool key alt+F4\n"},
+        {"the close box", true, false,
+         // The middle of the close box: the right end of the title bar the
+         // manager's frame puts above the window.
+         "eval $(xwininfo -id $main | sed -n -e 's/^ *Absolute upper-left X: *\\(-*[0-9]*\\)$/X=\\1/p' \\\n"
+         "    -e 's/^ *Absolute upper-left Y: *\\(-*[0-9]*\\)$/Y=\\1/p' -e 's/^ *Width: *\\([0-9]*\\)$/W=\\1/p')\n"
+         "set -- $(xprop -id $main _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')\n"
+         "xdotool mousemove $((X + W + $2 - 10)) $((Y - $3 / 2)) click 1\n"},
+        {"the manager's close", true, false, "wmctrl -i -c $main\n"},
+    };
+    for (const Moment& moment : moments)
+        for (const Way& way : ways) {
+            if (way.underWindowManager != underWindowManager() || (way.keys && !moment.busy))
+                continue;
+            SCOPED_TRACE(std::string(moment.name) + ", " + way.name);
+            TempDir dir;
+            if (moment.firstStartOfTheDay)
+                writeFile(dir.file(".Zolvane!"), "[LastUsed]\nyear=2000\nmonth=1\nday=1\n");
+            const bool busy = moment.busy;
+            std::string script =
+                "mkfifo silent.fifo\n"
+                "exec 4<>silent.fifo\n";
+            if (busy)
+                script += "mkfifo cfg.fifo\n"
+                          "exec 5<>cfg.fifo\n"
+                          "echo 'LOGGING 10, zv.log' >&5\n"
+                          "ZV_STDIN=1 \"$ZV\" -cfg.fifo 0<silent.fifo 3<&- 4<&- 5<&- &\n";
+            else
+                script += "printf 'LOGGING 10, zv.log\\n" + std::string(moment.configuration) +
+                          "' > zv.sys\n"
+                          "ZV_STDIN=1 \"$ZV\" -zv.sys 0<silent.fifo 3<&- 4<&- &\n";
+            script += "pid=$!\n"
+                      "dialog() {\n"
+                      "    for x in $(xdotool search --all --onlyvisible --pid $pid --name \"$1\" 2>/dev/null); do\n"
+                      "        xprop -id $x _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _DIALOG && echo $x\n"
+                      "    done\n"
+                      "}\n"
+                      "main=\n"
+                      "for i in $(seq 1 600); do\n"
+                      "    for x in $(xdotool search --all --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); do\n"
+                      "        xprop -id $x _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NORMAL && main=$x\n"
+                      "    done\n"
+                      "    [ -n \"$main\" ] && " + std::string(moment.shown) + " && break\n"
+                      "    main=\n"
+                      "    sleep 0.1\n"
+                      "done\n"
+                      "[ -n \"$main\" ] || { echo 'the moment never came' > moment.txt; kill $pid; exit 120; }\n";
+            if (way.keys)
+                script += "for i in $(seq 1 600); do [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$main\" ] && break; "
+                          "sleep 0.1; done\n";
+            script += way.close;
+            if (busy)
+                script += "exec 5>&-\n";
+            script += "wait $pid\n";
+            const int code = runTyped(dir, script);
+            EXPECT_FALSE(fileExists(dir.file("moment.txt"))) << readFile(dir.file("zv.log"));
+            EXPECT_EQ(code, 20) << readFile(dir.file("out.txt")) << readFile(dir.file("zv.log"));
+            EXPECT_EQ(readFile(dir.file("zv.log")).find("Startup processing has finished."), std::string::npos)
+                << readFile(dir.file("zv.log"));
             EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
         }
 }
