@@ -10,7 +10,6 @@
 #include "core/errors.h"
 #include "gui/controls/controlhost.h"
 #include "gui/controls/fieldvalues.h"
-#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/filedialog.h"
 #include "gui/models/keyqueue.h"
 #include "gui/controls/screencontrol.h"
@@ -24,20 +23,13 @@ namespace {
 // Keys the box gives of itself: an item picked, the focus come by the
 // user's action.
 constexpr int32_t ITEM_PICKED_KEY = 0xD000;
-// The least width of the toolkit's drop-down button inside the box, with
-// the field controls' look (its arrow drawn small, so that the edit part
-// keeps room for its text at the size of the other controls' text), and of
-// the edit part's frame and padding.
+// The width of the toolkit's drop-down button inside the box, with the
+// field controls' look (its arrow drawn small, so that the edit part keeps
+// room for its text at the size of the other controls' text), and of the
+// edit part's frame and padding.
 constexpr int32_t COMBO_DROP_DOWN_PIXELS = 10;
 constexpr int32_t COMBO_EDIT_FRAME_PIXELS = 4;
 constexpr int32_t FOCUS_ENTERED_KEY = 0xD100;
-
-// The drop-down button is as wide as the box is high, as the toolkit draws
-// it at its own size, but never takes more than a quarter of the box.
-int32_t dropDownPixels(const wxSize& box)
-{
-    return maxOf(COMBO_DROP_DOWN_PIXELS, minOf(box.y, box.x / 4));
-}
 
 }  // namespace
 
@@ -87,9 +79,7 @@ void zvNativeComboBoxControl::setFont(const wxFont& font)
     if (font.IsOk())
         GetTextExtent(sample, &sampleWidth, &sampleHeight, nullptr, nullptr, &scaled);
     const double needed = static_cast<double>(sampleWidth) * control->width / sample.length();
-    const int32_t button = dropDownPixels(size);
-    setDropDownButtonWidth(this, button);
-    const int32_t room = size.x - button - COMBO_EDIT_FRAME_PIXELS;
+    const int32_t room = size.x - COMBO_DROP_DOWN_PIXELS - COMBO_EDIT_FRAME_PIXELS;
     if (font.IsOk() && room < needed && room > needed / 2)
         scaled.SetFractionalPointSize(font.GetFractionalPointSize() * room / needed);
     zvNativeMultiDataControl::setFont(scaled);
