@@ -101,7 +101,9 @@ void keyedFile(const std::string& folder, int records)
         snprintf(text, sizeof text, "%010d", order[static_cast<size_t>(i)]);
         memcpy(unit->uflinebuf + 2, text, keyLength);
         unit->ufcurrent = 0;
-        int answer = writeKeyedRecord(unit);
+        int answer = fileioRecord(unit, FILEIO_WRITE);
+        if (answer == 0)
+            answer = addKeysOfRecord(unit);
         if (answer) {
             printf("keyed WRITE stopped at record %d with error %d\n", i + 1, answer);
             if (i == 0 && answer == ERR_BAD_FILE_ACTION)

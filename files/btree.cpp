@@ -1516,15 +1516,13 @@ static int keyOfRecord(fcb* kf, const uint8_t* data, int32_t record, std::vector
     return length;
 }
 
-int writeKeyedRecord(ufcb* unit)
+int addKeysOfRecord(ufcb* unit)
 {
     if (!unit || !unit->uffcb || !unit->ufkbfcb)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(unit))
-        return writeKeyedRecord2(unit);
-    int error = fileioRecord(unit, FILEIO_WRITE, 0);
-    if (error)
-        return error;
+        return addKeysOfRecord2(unit);
+    int error = 0;
     int32_t record = unit->ufcurrent;
     const uint8_t* data = unit->uflinebuf + 2;
     std::vector<AddedKey> added;
@@ -1547,12 +1545,9 @@ int writeKeyedRecord(ufcb* unit)
     }
     if (error == 0)
         return 0;
-    // the record does not stay without its keys: they are taken out and it is deleted again
+    // The entries already added go again: the caller takes the record back.
     for (auto it = added.rbegin(); it != added.rend(); ++it)
         btree1Remove(it->unit->ufkbfcb, sharedUnit(it->unit), it->key.data(), record, 0);
-    unit->uflockclause = 0;
-    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileioRecord(unit, FILEIO_DELETE, 0);
     return error;
 }
 

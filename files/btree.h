@@ -23,8 +23,12 @@ int createBtreeIndex(fcb* keyFile, int handle);
 // A keyed read of mode 104, 105 or 107 to 110 through the key file's file
 // number; keyRead says what it leaves in the record buffer.
 int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
-// WRITE of a new record through a keyed file number, with its keys.
-int writeKeyedRecord(ufcb* unit);
+// The keys of a keyed WRITE's record, written already as record ufcurrent
+// from the line buffer: its entry in every key file of the data file of the
+// writing file number's version. A failure takes the entries already added
+// out again; the record is the caller's to take back. 0, 4274 (version 2:
+// an index failed its check after the update, which stands) or the error.
+int addKeysOfRecord(ufcb* unit);
 // DELETE: the record's keys out of every key file of the data file.
 int deleteKeys(ufcb* unit);
 // REWRITE of one changed key: oldKey is the old key record (a lead byte, the

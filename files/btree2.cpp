@@ -2213,12 +2213,10 @@ int removeRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record)
 }
 int findRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey2(keyUnit, data, record, 0); }
 
-int writeKeyedRecord2(ufcb* unit)
+int addKeysOfRecord2(ufcb* unit)
 {
-    int r = fileioRecord(unit, FILEIO_WRITE, 0);
-    if (r != 0)
-        return r;
     int32_t n = unit->ufcurrent;
+    int r = 0;
     int warning = 0;
     ufcb* failedAt = nullptr;
     uint8_t key[BTREE2_MAX_KEY_SIZE];
@@ -2236,18 +2234,14 @@ int writeKeyedRecord2(ufcb* unit)
     }
     if (!failedAt)
         return warning;
-    // The entries already added go again before the record does, so that
-    // no key file names a record that is not there.
+    // The entries already added go again before the caller takes the record
+    // back, so that no key file names a record that is not there.
     for (ufcb* k = unit->uffcb->firstIndexUser; k && k != failedAt; k = k->ufnextindex) {
         if (!isVersion2(k))
             continue;
         if (keyForRecord(k->ufkbfcb, recordData(unit), n, key) >= 0)
             changeEntry(k, key, n, false);
     }
-    unit->uflockclause = 0;
-    unit->ufcurrent = n;
-    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileioRecord(unit, FILEIO_DELETE, 0);
     return r;
 }
 

@@ -521,40 +521,15 @@ bool takesMarker(const ufcb* unit)
     return unit->uflocking != 0 || (unit->ufshare & 0x0F) != SHARE_NOSHR;
 }
 
-struct Markers {
-    std::vector<fcb*> held;
-    int lock(const std::vector<fcb*>& files)
-    {
-        for (fcb* f : files) {
-            if (int error = keyMarkerTake(f)) {
-                release();
-                return error;
-            }
-            held.push_back(f);
-            if (int error = recover(f)) {
-                release();
-                return error;
-            }
-        }
-        return 0;
-    }
-    void release()
-    {
-        for (fcb* f : held)
-            keyMarkerGive(f);
-        held.clear();
-    }
-    // A change a dead process left half made is rolled back under the marker.
-    static int recover(fcb* f)
-    {
-        bool rolledBack = false;
-        int error = keyJournalRecover(f, &rolledBack);
-        if (rolledBack && f->indexWork)
-            static_cast<IsamIndex*>(f->indexWork)->gapKnown = 0;
-        return error;
-    }
-    ~Markers() { release(); }
-};
+// A change a dead process left half made is rolled back under the marker.
+int recoverUnderMarker(fcb* f)
+{
+    bool rolledBack = false;
+    int error = keyJournalRecover(f, &rolledBack);
+    if (rolledBack && f->indexWork)
+        static_cast<IsamIndex*>(f->indexWork)->gapKnown = 0;
+    return error;
+}
 
 // The entry of a data record for a key file: key, then the record number in
 // machine order. 0, 4120, or 4122 when a key part lies outside the record.
@@ -843,17 +818,39 @@ int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
     return 0;
 }
 
-int writeIsamKeys(ufcb* unit)
+int IsamKeyMarkers::lock(const std::vector<fcb*>& files)
+{
+    for (fcb* f : files) {
+        if (int error = keyMarkerTake(f)) {
+            release();
+            return error;
+        }
+        held.push_back(f);
+        if (int error = recoverUnderMarker(f)) {
+            release();
+            return error;
+        }
+    }
+    return 0;
+}
+
+int IsamKeyMarkers::lockForWrite(ufcb* unit)
+{
+    return takesMarker(unit) ? lock(isamKeyFiles(unit)) : 0;
+}
+
+void IsamKeyMarkers::release()
+{
+    for (fcb* f : held)
+        keyMarkerGive(f);
+    held.clear();
+}
+
+int addIsamKeys(ufcb* unit)
 {
     if (!unit->uffcb || !unit->uflinebuf)
         return ERR_FILE_NOT_OPEN;
     std::vector<fcb*> files = isamKeyFiles(unit);
-    Markers markers;
-    if (takesMarker(unit))
-        if (int error = markers.lock(files))
-            return error;
-    if (int error = fileioRecord(unit, FILEIO_WRITE, 0))
-        return error;
     int32_t recordNumber = unit->ufcurrent;
     const uint8_t* data = unit->uflinebuf + 2;
     std::vector<std::pair<fcb*, int32_t>> added;
@@ -873,14 +870,9 @@ int writeIsamKeys(ufcb* unit)
             unit->uffirst = keyRecord;
     }
     if (error) {
-        // Nothing of the WRITE may stay: a retry would find the record twice.
+        // The entries already added go again: the caller takes the record back.
         for (auto& [keyFile, keyRecord] : added)
             removeIsamKey(keyFile, keyRecord);
-        unit->ufcurrent = recordNumber;
-        if (lockRecord(unit, recordNumber, LOCKID_RECORD_FREE_SLOT) == 0) {
-            fileioRecord(unit, FILEIO_DELETE, 0);
-            unlockRecord(unit, recordNumber);
-        }
         return error;
     }
     return 0;
@@ -921,7 +913,7 @@ int findRecordEntries(ufcb* unit, const std::vector<fcb*>& files, std::vector<in
 int deleteIsamKeys(ufcb* unit)
 {
     std::vector<fcb*> files = isamKeyFiles(unit);
-    Markers markers;
+    IsamKeyMarkers markers;
     if (takesMarker(unit))
         if (int error = markers.lock(files))
             return error;
@@ -953,7 +945,7 @@ int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, const uint8_t
                       reinterpret_cast<uint8_t*>(&recordNumber) + sizeof recordNumber);
     // One marker over the deletion and the append: between them another
     // workstation would compute the same key record number.
-    Markers markers;
+    IsamKeyMarkers markers;
     if (takesMarker(unit))
         if (int error = markers.lock({keyFile}))
             return error;
@@ -991,7 +983,7 @@ static int changeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t recor
     std::vector<uint8_t> entry(static_cast<size_t>(keyFile->recordLength));
     if (int error = buildEntry(keyFile, data, keyUnit->ufreclen, record, entry.data()))
         return error;
-    Markers markers;
+    IsamKeyMarkers markers;
     if (op != 0 && takesMarker(keyUnit))
         if (int error = markers.lock({keyFile}))
             return error;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "files/fileio.h"
 
@@ -46,7 +47,32 @@ int isamStateBytes(const fcb* keyFile);
 // is longer than the file) or the file layer's error for a short read.
 int openIsamIndex(fcb* keyFile, int handle);
 int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
-int writeIsamKeys(ufcb* unit);
+// The keys of a keyed WRITE's record, written already as record ufcurrent
+// from the line buffer: its entry appended to every ISAM key file of the
+// data file, the caller holding their markers (IsamKeyMarkers). A failure
+// takes the entries already added out again; the record is the caller's to
+// take back. 0 or the error.
+int addIsamKeys(ufcb* unit);
+// The update markers of ISAM key files, given back when it goes. lock takes
+// each in turn and rolls back the change a dead process left in it; on a
+// failure none is held. lockForWrite takes those of every ISAM key file of
+// unit's data file when changes through unit take them (unless NOSHR
+// without record locking: two workstations that append at once would
+// compute the same key record number); a keyed WRITE holds them from before
+// its record is written to its last entry. 0, 61 or the recovery's error.
+class IsamKeyMarkers {
+public:
+    IsamKeyMarkers() = default;
+    IsamKeyMarkers(const IsamKeyMarkers&) = delete;
+    IsamKeyMarkers& operator=(const IsamKeyMarkers&) = delete;
+    ~IsamKeyMarkers() { release(); }
+    int lock(const std::vector<fcb*>& files);
+    int lockForWrite(ufcb* unit);
+    void release();
+
+private:
+    std::vector<fcb*> held;
+};
 // DELETE of record ufcurrent: its entry, built from the record as stored,
 // is marked deleted in every ISAM key file of the data file once all are
 // found; an entry missing is 4272 with nothing changed.

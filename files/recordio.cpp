@@ -1509,20 +1509,54 @@ static int writeKeyed(ufcb* unit)
     return error ? error : closing;
 }
 
-// The engines' part of WRITE 142, inside the hold of writeKeyed: the data
-// record and its entries in the key files of the writing file number's kind
-// through that kind's code, then the entries of the other kinds. A failure
-// anywhere takes out every entry already added and deletes the record
-// again, so that a retry does not find the record twice.
+// A keyed WRITE's record taken back after its keys failed, their entries
+// out again: deleted, so that a retry does not find the record twice. An
+// ISAM writer, holding its key files' markers, frees the slot under the
+// record's own lock; a B-tree writer reads the record back and deletes it.
+static void takeBackRecord(ufcb* unit, int32_t record, bool underSlotLock)
+{
+    unit->ufcurrent = record;
+    if (underSlotLock) {
+        if (lockRecord(unit, record, LOCKID_RECORD_FREE_SLOT) == 0) {
+            recordFileAction(unit, FILEIO_DELETE, 0, KEYREAD_RECORD);
+            unlockRecord(unit, record);
+        }
+        return;
+    }
+    unit->uflockclause = 0;
+    if (recordFileAction(unit, FILEIO_READ_RECORD, 0, KEYREAD_RECORD) == 0)
+        recordFileAction(unit, FILEIO_DELETE, 0, KEYREAD_RECORD);
+    unit->ufcurrent = record;
+}
+
+// Step 3 of a keyed WRITE, inside the hold of writeKeyed, and the one place
+// that orders a keyed WRITE's record and its keys: the record first, then
+// its entries in the key files of the writing file number's kind through
+// that kind's engine, then the entries of the other kinds one key file at a
+// time. The engines add and remove entries only. A failure anywhere takes
+// out every entry already added and then the record.
 static int writeKeyedUnderHold(ufcb* unit)
 {
     fcb* own = unit->ufkbfcb;
     int ownKind = keyKindOf(own);
-    int error = ownKind == KEYKIND_ISAM ? writeIsamKeys(unit) : writeKeyedRecord(unit);
-    if (error && error != ERR_CHECK_AFTER_UPDATE)
-        return error;
+    int error = 0;
+    int32_t record = 0;
+    {
+        IsamKeyMarkers isamMarkers;
+        if (ownKind == KEYKIND_ISAM)
+            if (int taken = isamMarkers.lockForWrite(unit))
+                return taken;
+        if (int written = recordFileAction(unit, FILEIO_WRITE, 0, KEYREAD_RECORD))
+            return written;
+        record = unit->ufcurrent;
+        error = ownKind == KEYKIND_ISAM ? addIsamKeys(unit) : addKeysOfRecord(unit);
+        if (error && error != ERR_CHECK_AFTER_UPDATE) {
+            takeBackRecord(unit, record, ownKind == KEYKIND_ISAM);
+            return error;
+        }
+        record = unit->ufcurrent;
+    }
     int warning = error;
-    int32_t record = unit->ufcurrent;
     const uint8_t* data = unit->uflinebuf + 2;
     ufcb* failedAt = nullptr;
     for (ufcb* keyed = unit->uffcb->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
@@ -1549,11 +1583,7 @@ static int writeKeyedUnderHold(ufcb* unit)
         if (added)
             removeKeyOf(keyed, data, record);
     }
-    unit->uflockclause = 0;
-    unit->ufcurrent = record;
-    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileioRecord(unit, FILEIO_DELETE, 0);
-    unit->ufcurrent = record;
+    takeBackRecord(unit, record, false);
     return error;
 }
 

@@ -121,7 +121,7 @@ struct KeyedFile {
     {
         setRecord(unit, text);
         unit->ufcurrent = 0;
-        return writeKeyedRecord2(unit);
+        return fileioRecord(unit, FILEIO_WRITE_KEYED);
     }
     int has(int k, const std::string& key, int32_t rec)
     {
