@@ -16,6 +16,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 
@@ -134,7 +135,7 @@ void keyedFile(const std::string& folder, int records)
             int16_t length = keyLength;
             memcpy(unit->ufsearchkey, &length, 2);
             memcpy(unit->ufsearchkey + 2, text, keyLength);
-            if (readByKey(unit, FILEIO_READ_KEY_EQUAL & 0xFF) == 0)
+            if (readByKey(unit, FILEIO_READ_KEY_EQUAL & 0xFF, KEYREAD_RECORD, readIndexedRecord) == 0)
                 found++;
         }
         double readSeconds = secondsSince(start);

@@ -31,6 +31,7 @@
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
@@ -233,7 +234,7 @@ int verifyBtree2Index(const IndexSettings& s, fcb* key)
             error = ERR_INDEX_KEY_POSITION;
     if (!error) {
         data->uflockclause = LOCKCLAUSE_RELEASE;
-        error = verifyBtree2File(key, data);
+        error = verifyBtree2File(key, data, readIndexedRecord);
     }
     closeUserFile(data, nullptr);
     return error;

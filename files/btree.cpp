@@ -15,8 +15,7 @@
 #include "core/zvalloc.h"
 #include "files/btree2.h"
 #include "files/fileformat.h"
-#include "files/fileio.h"
-#include "files/recordio.h"
+#include "files/fileactions.h"
 #include "files/fileos.h"
 #include "files/keyformat.h"
 #include "files/keyjournal.h"
@@ -1427,7 +1426,7 @@ static void saveCurrent(ufcb* unit, const Btree1Position& pos, const uint8_t* ke
     unit->ufkrec = pos.blevel >= 0 ? pos.brec[pos.blevel] : 0;
 }
 
-static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
+static int readByKey1(ufcb* unit, int mode, KeyRead keyRead, IndexedRecordReader readRecord)
 {
     fcb* kf = unit->ufkbfcb;
     if (mode < 104 || mode > 110 || mode == 106)
@@ -1472,7 +1471,7 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
             saveCurrent(unit, pos, found.data(), ks, record);
             return 0;
         }
-        int answer = readIndexedRecord(unit, kf, found.data(), ks);
+        int answer = readRecord(unit, kf, found.data(), ks);
         unit->ufbykey = 1;
         if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
@@ -1488,13 +1487,13 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
     }
 }
 
-int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead)
+int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord)
 {
     if (!keyUnit || !keyUnit->ufkbfcb)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(keyUnit))
-        return readByKey2(keyUnit, mode, keyRead);
-    return readByKey1(keyUnit, mode, keyRead);
+        return readByKey2(keyUnit, mode, keyRead, readRecord);
+    return readByKey1(keyUnit, mode, keyRead, readRecord);
 }
 
 namespace {

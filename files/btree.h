@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "files/fileio.h"
+#include "files/fileactions.h"
 #include "files/keyengine.h"
 
 struct fcb;
@@ -21,8 +21,9 @@ int newBtreeVersion(const fcb* keyFile);
 // names. 0 or -1.
 int createBtreeIndex(fcb* keyFile, int handle);
 // A keyed read of mode 104, 105 or 107 to 110 through the key file's file
-// number; keyRead says what it leaves in the record buffer.
-int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
+// number; keyRead says what it leaves in the record buffer, readRecord reads
+// the record an entry names (for KEYREAD_RECORD).
+int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord);
 // The keys of a keyed WRITE's record, written already as record ufcurrent
 // from the line buffer: its entry in every key file of the data file of the
 // writing file number's version. A failure takes the entries already added

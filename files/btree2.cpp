@@ -16,8 +16,6 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileformat.h"
-#include "files/fileio.h"
-#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/keyengine.h"
 #include "files/keyformat.h"
@@ -2086,7 +2084,7 @@ static int containsForUnit(ufcb* keyUnit, fcb* keyFile, const uint8_t* key, int3
     return r;
 }
 
-int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
+int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     if (mode < 104 || mode > 110 || mode == 106)
@@ -2120,7 +2118,7 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
     } else {
         bool back = mode == 105 || mode == 109;
         for (;;) {
-            r = readIndexedRecord(keyUnit, keyFile, key, w->keyLength);
+            r = readRecord(keyUnit, keyFile, key, w->keyLength);
             if (r != ERR_NO_SUCH_RECORD)
                 break;
             // The entry's record is gone: pass over it.
@@ -2384,18 +2382,18 @@ static int eachEntryBelow(fcb* keyFile, int32_t n, int depth, Visit& visit)
 // 4123 here as it does there. A deleted record passes (the keyed READ
 // passes over its entry), as does a record of nulls; any other failure of a
 // read is answered.
-static int checkRecords(fcb* keyFile, ufcb* dataUnit)
+static int checkRecords(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecord)
 {
     Btree2Work* w = workOf(keyFile);
     auto visit = [&](const uint8_t* key, int32_t record) {
         dataUnit->ufcurrent = record;
-        int r = readIndexedRecord(dataUnit, keyFile, key, w->keyLength);
+        int r = readRecord(dataUnit, keyFile, key, w->keyLength);
         return r == ERR_NO_SUCH_RECORD || r == ERR_NULL_READ ? 0 : r;
     };
     return eachEntryBelow(keyFile, ROOT_NODE, 0, visit);
 }
 
-int verifyBtree2File(fcb* keyFile, ufcb* dataUnit)
+int verifyBtree2File(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecord)
 {
     bool opened = false;
     if (!keyFile->indexWork) {
@@ -2408,7 +2406,7 @@ int verifyBtree2File(fcb* keyFile, ufcb* dataUnit)
     workOf(keyFile)->handle = keyFile->handle;
     int r = btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED;
     if (r == 0 && dataUnit)
-        r = checkRecords(keyFile, dataUnit);
+        r = readRecord ? checkRecords(keyFile, dataUnit, readRecord) : ERR_BAD_FILE_ACTION;
     if (opened)
         closeBtree2(keyFile);
     return r;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "files/fileio.h"
+#include "files/fileactions.h"
 #include "files/keyengine.h"
 #include "files/keyformat.h"
 
@@ -16,15 +16,16 @@ struct ufcb;
 
 int createBtree2(fcb* keyFile, int handle);
 int openBtree2(fcb* keyFile, int handle);
-int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
+int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord);
 int addKeysOfRecord2(ufcb* unit);
 int deleteKeys2(ufcb* unit);
 int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
 int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber);
 // The check of a key file: its structure, then (with a data file's file
 // number, opened INPUT on its own) every entry against the record it names,
-// as a keyed READ reads it. 0, 4123, or the error of a record's read.
-int verifyBtree2File(fcb* keyFile, ufcb* dataUnit = nullptr);
+// as a keyed READ reads it (through readRecord). 0, 4123, or the error of a
+// record's read.
+int verifyBtree2File(fcb* keyFile, ufcb* dataUnit = nullptr, IndexedRecordReader readRecord = nullptr);
 void resetPosition2(ufcb* unit);
 // One key file's entry of a record (its data bytes), through the key
 // file's own file number: 0, 4272 when missing, or the error.

@@ -36,8 +36,6 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileformat.h"
-#include "files/fileio.h"
-#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
@@ -740,7 +738,7 @@ int findIsamKey(fcb* keyFile, const uint8_t* entry, int32_t* keyRecord)
     return searchIsam(keyFile, ISAM_KEY_EQUAL, entry, k.keyLength, state.data(), keyRecord, &dataRecord, 1);
 }
 
-int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
+int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     if (!keyFile)
@@ -786,7 +784,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
         int32_t stepKeyRecord = keyRecord;
         for (;;) {
             keyUnit->ufcurrent = dataRecord;
-            error = readIndexedRecord(keyUnit, keyFile, copy.data() + 9, keyFile->recordLength - 4);
+            error = readRecord(keyUnit, keyFile, copy.data() + 9, keyFile->recordLength - 4);
             if (error != ERR_NO_SUCH_RECORD)
                 break;
             error = searchIsam(keyFile, backwards ? ISAM_PREVIOUS : ISAM_NEXT, nullptr, 0, copy.data(), &stepKeyRecord,

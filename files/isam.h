@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/fileio.h"
+#include "files/fileactions.h"
+#include "files/keyengine.h"
 
 struct fcb;
 struct ufcb;
@@ -46,7 +47,7 @@ int isamStateBytes(const fcb* keyFile);
 // closed), 4146 (a probe record could not be locked), 4126 (the sorted area
 // is longer than the file) or the file layer's error for a short read.
 int openIsamIndex(fcb* keyFile, int handle);
-int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
+int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord);
 // The keys of a keyed WRITE's record, written already as record ufcurrent
 // from the line buffer: its entry appended to every ISAM key file of the
 // data file, the caller holding their markers (IsamKeyMarkers). A failure

@@ -24,15 +24,18 @@
 //   3     REWRITE: the keys replaced, then the record    the journals put back the
 //         written; DELETE: the record marked deleted,     keys and the record
 //         then the keys removed; WRITE: the record
-//         appended, then the keys added. Every engine
-//         takes the marker and opens its changes inside
-//         the hold (they nest); every other write over
-//         the data file's bytes (a linked record's
-//         links and its neighbours', the deleted-record
-//         chain word, a deleted slot a WRITE reuses) is
-//         journaled before it is made; a failure here rolls
-//         the whole change back from the journals, the
-//         first key file's last
+//         appended, then the keys added. The record
+//         actions (recordio.cpp) write and take back the
+//         record, the engines add and remove keys only.
+//         Every engine takes the marker and opens its
+//         changes inside the hold (they nest); every
+//         other write over the data file's bytes (a
+//         linked record's links and its neighbours',
+//         the deleted-record chain word, a deleted slot
+//         a WRITE reuses) is journaled before it is
+//         made; a failure here rolls the whole change
+//         back from the journals, the first key file's
+//         last
 //   4     the data file's counters in memory (record     as 3
 //         count, end of the record area; the header's
 //         count is written at CLOSE)

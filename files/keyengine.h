@@ -6,7 +6,14 @@
 
 #include <cstdint>
 
+struct fcb;
 struct ufcb;
+
+// How a keyed read reads the data record an entry names, the engines being
+// below the record actions: recordio.h's readIndexedRecord, which the
+// record actions hand to the engines' reads (its answers are that
+// function's).
+using IndexedRecordReader = int (*)(ufcb* unit, const fcb* keyFile, const uint8_t* key, int keyLength);
 
 #define BTREE_MAX_LEVELS 12
 

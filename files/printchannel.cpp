@@ -18,7 +18,6 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
-#include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/printjob.h"
 #include "files/qkname.h"

@@ -30,7 +30,6 @@
 #include "core/zvalloc.h"
 #include "files/btree.h"
 #include "files/fileformat.h"
-#include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
 #include "files/keyedchange.h"
@@ -666,7 +665,7 @@ int readIndexedRecord(ufcb* unit, const fcb* keyFile, const uint8_t* key, int ke
     int32_t n = unit->ufcurrent;
     if (n < 1 || !file || !keyFile || !keyFile->keyParts)
         return ERR_INDEX_DAMAGED;
-    int answer = fileioRecord(unit, FILEIO_READ_RECORD, 0);
+    int answer = recordFileAction(unit, FILEIO_READ_RECORD, 0, KEYREAD_RECORD);
     if (answer == ERR_NO_SUCH_RECORD) {
         // Deleted, or cut away: only the file's length tells them apart.
         int entryError = fileOsGetError();
@@ -777,7 +776,8 @@ static int readByIndex(ufcb* unit, int mode, KeyRead keyRead = KEYREAD_RECORD)
 {
     if (!unit->ufkbfcb)
         return ERR_BAD_FILE_ACTION;
-    return isIsamKeyFile(unit->ufkbfcb) ? readByKeyIsam(unit, mode, keyRead) : readByKey(unit, mode, keyRead);
+    return isIsamKeyFile(unit->ufkbfcb) ? readByKeyIsam(unit, mode, keyRead, readIndexedRecord)
+                                        : readByKey(unit, mode, keyRead, readIndexedRecord);
 }
 
 static int readAny(ufcb* unit, int action, int keyCheck, KeyRead keyRead = KEYREAD_RECORD)

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "files/fileio.h"
+#include "files/fileactions.h"
 
 struct fcb;
 struct ufcb;
@@ -32,3 +32,8 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
 // file was cut short or written outside the index since the entry was made);
 // or the read's own error.
 int readIndexedRecord(ufcb* unit, const fcb* keyFile, const uint8_t* key, int keyLength);
+
+// Record locks of a file number: 0, 9000, or the lock error (61).
+int lockRecord(ufcb* unit, int32_t record, int callerId);
+void unlockRecord(ufcb* unit, int32_t record);
+void releaseRecordLocks(ufcb* unit);

@@ -10,6 +10,9 @@
 # The modules of a floor named in acyclic (a module: the files of one name,
 # its .h and its .cpp) include each other without a cycle, through their
 # .cpp files as well as their headers.
+# The modules of a floor named in steps keep to the steps it lists for them,
+# bottom up: a module includes only modules of the steps below its own; the
+# modules of a step in braces include each other as well.
 # Prints every offending include as "file:line: ..." and each cycle once, at
 # its first include, as "file:line: FLOOR/ include cycle: a (place) -> b ...
 # -> a", each module followed by where it includes the next; exits 1.
@@ -57,6 +60,10 @@ windowsystem='regclean/platform'
 # gui/controls: a screen control and its native control are the two halves
 # of one control and call each other.
 acyclic='gui/models gui/toolkit gui/windows gui/dispatcher'
+# The steps of a floor's modules, one a line from the bottom ("FLOOR: module
+# ..."), as the README's layout table gives them: the lines of its block
+# fenced as "layers".
+steps=$(awk '/^```layers$/ { on = 1; next } /^```/ { on = 0 } on' README.md 2>/dev/null)
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
 folders=$(awk -F: 'NF > 1 && $1 !~ /\// { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
@@ -74,7 +81,7 @@ for e in $extensions; do includes+=(--include="*.$e"); done
     # shellcheck disable=SC2086
     grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
 } |
-awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" -v acyclic="$acyclic" '
+awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" -v acyclic="$acyclic" -v steps="$steps" '
 function normalize(path,    n, parts, out, i, k) {
     n = split(path, parts, "/")
     k = 0
@@ -167,11 +174,36 @@ BEGIN {
     tkCount = split(toolkit, tk, " ")
     m = split(windowsystem, t, " "); for (j = 1; j <= m; j++) ws[t[j]] = 1
     m = split(tops, t, "\n"); for (j = 1; j <= m; j++) top[t[j]] = 1
+    n = split(steps, rows, "\n")
+    for (i = 1; i <= n; i++) {
+        if (split(rows[i], kv, ":") < 2) continue
+        f = kv[1]; ordered[f] = 1
+        step[f]++
+        knotted = kv[2] ~ /\{/
+        gsub(/[{}]/, " ", kv[2])
+        m = split(kv[2], t, " ")
+        for (j = 1; j <= m; j++) {
+            stepOf[f "/" t[j]] = step[f]
+            listed[f "/" t[j]] = 1
+        }
+        if (knotted) knot[f, step[f]] = 1
+    }
     status = 0
     listing = 1
 }
 listing && $0 == "--includes--" { listing = 0; next }
-listing { exists[$0] = 1; next }
+listing {
+    exists[$0] = 1
+    # Every module of an ordered floor has its step.
+    f = layer($0); m = module($0)
+    if ((f in ordered) && !(m in named)) {
+        named[m] = 1
+        if (!(m in stepOf)) {
+            printf "%s: %s/ module %s is in no step of the floor\x27s order (tests/layers.sh, README.md)\n", $0, f, short(m); status = 1
+        }
+    }
+    next
+}
 {
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
@@ -209,6 +241,12 @@ listing { exists[$0] = 1; next }
     if (into != target && (into in top)) {
         onto = layer(target)
         from = module(file); to = module(target)
+        if (onto == folder && (folder in ordered) && from != to && (from in stepOf) && (to in stepOf)) {
+            if (stepOf[to] > stepOf[from] || (stepOf[to] == stepOf[from] && !((folder, stepOf[from]) in knot))) {
+                printf "%s:%s: %s/ module %s (step %d) may not include %s (step %d): %s\n", file, line, folder,
+                       short(from), stepOf[from], short(to), stepOf[to], text; status = 1
+            }
+        }
         if (onto == folder && (folder in noCycles) && from != to && !((from, to) in place)) {
             place[from, to] = file ":" line
             edge[from, ++edges[from]] = to
@@ -221,6 +259,10 @@ listing { exists[$0] = 1; next }
     }
 }
 END {
+    for (m in listed)
+        if (!(m in named)) {
+            printf "tests/layers.sh: the order of %s/ names module %s, which the tree does not hold\n", layer(m), short(m); status = 1
+        }
     for (m in modules)
         if (!(m in order)) connect(m)
     if (status == 0) print "include directions: every folder keeps to its layer"

@@ -18,6 +18,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
@@ -287,7 +288,7 @@ TEST(Btree1ReadModes, Table)
             int16_t len = static_cast<int16_t>(strlen(s.search));
             memcpy(unit->ufsearchkey, &len, 2);
             memcpy(unit->ufsearchkey + 2, s.search, static_cast<size_t>(len));
-            int answer = readByKey(unit, s.mode, KEYREAD_KEY_ONLY);
+            int answer = readByKey(unit, s.mode, KEYREAD_KEY_ONLY, readIndexedRecord);
             int got = answer ? -answer : unit->ufcurrent;
             EXPECT_EQ(got, s.expected) << c.name << " step " << i << " mode " << s.mode;
             if (answer == 0) {

@@ -16,6 +16,7 @@
 #include "files/btree2.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
@@ -146,16 +147,16 @@ TEST(Btree2Units, WriteAddsEveryKeyAndReadsFindThem)
     EXPECT_EQ(0, f.has(1, "JONES ", 2));   // the "u" part is stored in upper case
     ufcb* byName = f.keys[1].unit;
     f.search(byName, "jon");
-    ASSERT_EQ(0, readByKey2(byName, 107));
+    ASSERT_EQ(0, readByKey2(byName, 107, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(2, byName->ufcurrent);
     EXPECT_EQ("CCCC      jones     ", f.record(byName));
-    ASSERT_EQ(0, readByKey2(byName, 110));
+    ASSERT_EQ(0, readByKey2(byName, 110, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ("AAAA      smith     ", f.record(byName));
-    EXPECT_EQ(ERR_END_OF_FILE, readByKey2(byName, 110));
+    EXPECT_EQ(ERR_END_OF_FILE, readByKey2(byName, 110, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(1, byName->ufcurrent);  // a failed step leaves the position
-    ASSERT_EQ(0, readByKey2(f.unit, 109));
+    ASSERT_EQ(0, readByKey2(f.unit, 109, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(2, f.unit->ufcurrent);
-    ASSERT_EQ(0, readByKey2(f.unit, 105, KEYREAD_KEY_ONLY));
+    ASSERT_EQ(0, readByKey2(f.unit, 105, KEYREAD_KEY_ONLY, readIndexedRecord));
     std::string keyOnly(countedBytes(f.unit->uflinebuf), 8);
     int32_t rec;
     memcpy(&rec, keyOnly.data() + 4, 4);
@@ -172,15 +173,15 @@ TEST(Btree2Units, ReadsPassOverEntriesWhoseRecordIsDeleted)
     f.unit->ufcurrent = 2;
     ASSERT_EQ(0, fileio(f.unit, FILEIO_DELETE, 0));   // the record alone; its entries stay
     f.search(f.unit, "B");
-    ASSERT_EQ(0, readByKey2(f.unit, 108));
+    ASSERT_EQ(0, readByKey2(f.unit, 108, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(3, f.unit->ufcurrent);
-    EXPECT_EQ(ERR_KEY_NOT_FOUND, readByKey2(f.unit, 107));
+    EXPECT_EQ(ERR_KEY_NOT_FOUND, readByKey2(f.unit, 107, KEYREAD_RECORD, readIndexedRecord));
     resetPosition2(f.unit);
-    ASSERT_EQ(0, readByKey2(f.unit, 110));
+    ASSERT_EQ(0, readByKey2(f.unit, 110, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(1, f.unit->ufcurrent);
-    ASSERT_EQ(0, readByKey2(f.unit, 110));
+    ASSERT_EQ(0, readByKey2(f.unit, 110, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(3, f.unit->ufcurrent);
-    ASSERT_EQ(0, readByKey2(f.unit, 105));
+    ASSERT_EQ(0, readByKey2(f.unit, 105, KEYREAD_RECORD, readIndexedRecord));
     EXPECT_EQ(1, f.unit->ufcurrent);
 }
 

@@ -20,6 +20,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
 #include "files/qkshare.h"
@@ -508,7 +509,7 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
         d.make(folder.path(), rows, recordLength);
         std::string search = counted("BB");
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(search.data());
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY), 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY, readIndexedRecord), 0);
         int16_t length;
         memcpy(&length, d.unit.uflinebuf, 2);
         Bytes expected = entryBytes("BB", 2);
@@ -524,13 +525,13 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
 
         std::string missing = counted("ZZ");
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(missing.data());
-        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY), ERR_KEY_NOT_FOUND);
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY, readIndexedRecord), ERR_KEY_NOT_FOUND);
         EXPECT_EQ(d.unit.ufcurrent, 2);
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY, readIndexedRecord), 0);
         EXPECT_EQ(d.unit.ufcurrent, 3);
-        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), ERR_END_OF_FILE);
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY, readIndexedRecord), ERR_END_OF_FILE);
         resetIsamPosition(&d.unit);
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY, readIndexedRecord), 0);
         EXPECT_EQ(d.unit.ufcurrent, 1);
         d.unit.ufsearchkey = nullptr;
     }
@@ -598,7 +599,7 @@ TEST_F(Isam, ReadModesPassOverDeletedDataRecords)
     for (size_t i = 0; i < calls.size(); i++) {
         std::string search = counted(calls[i].key);
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(search.data());
-        EXPECT_EQ(readByKeyIsam(&d.unit, calls[i].mode), calls[i].answer) << "call " << i;
+        EXPECT_EQ(readByKeyIsam(&d.unit, calls[i].mode, KEYREAD_RECORD, readIndexedRecord), calls[i].answer) << "call " << i;
         EXPECT_EQ(d.unit.ufcurrent, calls[i].current) << "call " << i;
         if (calls[i].answer == 0) {
             const char* rows[] = {"AA11", "BB22", "BB33", "CC44"};
@@ -607,7 +608,7 @@ TEST_F(Isam, ReadModesPassOverDeletedDataRecords)
         d.unit.ufsearchkey = nullptr;
     }
     resetIsamPosition(&d.unit);
-    EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+    EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_RECORD, readIndexedRecord), 0);
     EXPECT_EQ(d.unit.ufcurrent, 1);
 }
 

@@ -1,0 +1,2 @@
+#include "files/names.h"
+#include "files/os.h"

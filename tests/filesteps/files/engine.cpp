@@ -1,0 +1,2 @@
+#include "files/records.h"
+#include "files/engine.h"

@@ -1,0 +1,2 @@
+#include "files/blocks.h"
+#include "files/names.h"

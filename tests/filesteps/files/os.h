@@ -1,0 +1,2 @@
+// os.h
+#pragma once

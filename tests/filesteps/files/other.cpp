@@ -1,0 +1,1 @@
+#include "files/os.h"

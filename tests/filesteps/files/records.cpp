@@ -1,0 +1,3 @@
+#include "files/records.h"
+#include "files/engine.h"
+#include "files/os.h"
