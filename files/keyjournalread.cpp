@@ -229,6 +229,10 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
             continue;
         case PieceFound::UNKNOWN:
             // Whole, last or not: a change this runtime cannot roll back.
+            // Logged as every refusal is; the caller answers the refusal.
+            logMessage(0, "The key file journal %s is not used: it holds a whole piece of a kind this runtime does "
+                          "not know.",
+                       journalPathOf(keyPath).c_str());
             return JOURNAL_UNUSABLE;
         case PieceFound::TORN:
             // The torn last piece, where its writer died: no piece of the

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/logger.h"
 #include "files/keyformat.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
@@ -268,7 +269,7 @@ TEST(KeyJournalAsFound, APieceThatFailsItsChecksumIsDamageUnlessItIsTheLast)
 // (4128), and it and the key file stay as they are. The same piece torn
 // (cut short, or a byte of it changed) last in the journal is the piece of
 // a writer that died while saving it: dropped, and the change before it is
-// rolled back.
+// rolled back. A journal refused so says why in the log.
 TEST(KeyJournalAsFound, AWholePieceOfAnUnknownKindRefusesTheJournalATornOneIsDropped)
 {
     TempDir dir;
@@ -321,6 +322,11 @@ TEST(KeyJournalAsFound, AWholePieceOfAnUnknownKindRefusesTheJournalATornOneIsDro
         {"a kind byte of no kind, last, a byte changed", last(tornByte), 0},
         {"the last known piece cut short", journal.substr(0, end - 1), 0},
     };
+    const std::string logPath = dir.file("zv.log");
+    ASSERT_EQ(setLogFile(logPath.c_str()), 0);
+    struct CloseLog {
+        ~CloseLog() { closeLogFile(); }
+    } closeLog;
     for (const auto& c : cases) {
         writeFile(keyPath, left);
         writeFile(journalPath, c.journal);
@@ -328,8 +334,13 @@ TEST(KeyJournalAsFound, AWholePieceOfAnUnknownKindRefusesTheJournalATornOneIsDro
         KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
         ASSERT_FALSE(::testing::Test::HasFailure());
         bool rolledBack = false;
+        const size_t logged = readFile(logPath).size();
         EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), c.recovered) << c.name;
         EXPECT_EQ(rolledBack, c.recovered == 0) << c.name;
+        const std::string why = "The key file journal " + journalPath +
+                                " is not used: it holds a whole piece of a kind this runtime does not know.";
+        EXPECT_EQ(readFile(logPath).substr(logged).find(why) != std::string::npos, c.recovered != 0)
+            << c.name << ": " << readFile(logPath).substr(logged);
         std::string expected = left;
         if (c.recovered == 0) {
             // Torn, the last piece is dropped: the pieces before it go back.
