@@ -200,11 +200,11 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
             fprintf(stderr, "record write failed\n");
             exit(1);
         }
-        if (shared && qkLock(keys) != 0)
+        if (shared && updateMarkerTake(keys, MarkerOf::KEY_FILE) != 0)
             exit(1);
         int r = btree2Insert(&keyFile, record + 1, n);
         if (shared)
-            qkUnlock(keys);
+            updateMarkerGive(keys, MarkerOf::KEY_FILE);
         if (r != 0) {
             fprintf(stderr, "insert failed: %d\n", r);
             exit(1);
@@ -220,11 +220,11 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
         char key[KEY_BYTES];
         makeKey(order[probe], key);
         int32_t n = 0;
-        if (shared && qkLock(keys) != 0)
+        if (shared && updateMarkerTake(keys, MarkerOf::KEY_FILE) != 0)
             exit(1);
         int r = btree2Find(&keyFile, &pos, 107, reinterpret_cast<uint8_t*>(key), KEY_BYTES, found, 0, found, &n);
         if (shared)
-            qkUnlock(keys);
+            updateMarkerGive(keys, MarkerOf::KEY_FILE);
         fileOsSeek(data, DATA_HEADER + static_cast<int64_t>(n - 1) * (RECORD_BYTES + 1), 0);
         if (r != 0 || fileOsRead(data, record, sizeof record) != sizeof record || memcmp(record + 1, key, KEY_BYTES) != 0) {
             fprintf(stderr, "read failed: %d\n", r);
