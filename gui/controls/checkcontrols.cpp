@@ -72,6 +72,17 @@ void fitCaptionFont(wxWindow* box, const wxFont& font)
     }
 }
 
+void keepLeastCaptionSize(wxWindow* box)
+{
+    // The toolkit shares out the width between the indicator and the
+    // caption, and complains when there is less than both need; the height
+    // stays the cells'.
+    const int32_t least = toolkitMinimumSize(box).x;
+    const wxSize now = box->GetSize();
+    if (least > now.x)
+        box->SetSize(least, now.y);
+}
+
 void setCheckedText(ScreenControl* control, bool checked)
 {
     uint8_t* data = control->data;
@@ -122,6 +133,7 @@ void zvNativeCheckBoxControl::setValue(const char* text, int32_t length)
     SetValue(startsChecked(text, length));
     SetLabel(captionOf(text, length));
     fitCaptionFont(this, captionFont);
+    keepLeastCaptionSize(this);
 }
 
 void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
@@ -186,6 +198,7 @@ void zvNativeRadioButtonControl::setValue(const char* text, int32_t length)
     showSelected(checked);
     SetLabel(captionOf(text, length));
     fitCaptionFont(this, captionFont);
+    keepLeastCaptionSize(this);
     setSelected(checked);
 }
 

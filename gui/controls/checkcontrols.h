@@ -24,6 +24,11 @@ class wxKeyEvent;
 // Gives the box the font, made smaller when its caption would not fit
 // beside the indicator within the box's width.
 void fitCaptionFont(wxWindow* box, const wxFont& font);
+// Makes the box at least as wide as the toolkit lays its caption out in,
+// in its present font: a caption that does not fit even at the smallest
+// font (or a new caption put in after the box was sized) would otherwise
+// leave the box below it, and the toolkit complain on standard error.
+void keepLeastCaptionSize(wxWindow* box);
 
 // What the check box and the radio button share: the caption beside the
 // toolkit's indicator (Window) and the clicks the toolkit acts on itself.
@@ -42,6 +47,7 @@ public:
     {
         zvNativeControl::setBounds();
         fitCaptionFont(this, captionFont);
+        keepLeastCaptionSize(this);
     }
     // Movement and function keys end the input, typed characters do nothing.
     int translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result) override

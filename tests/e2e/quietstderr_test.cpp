@@ -85,6 +85,36 @@ TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
     EXPECT_EQ(err, "");
 }
 
+// Radio buttons and a check box whose captions fill their fields, on two
+// tab pages turned to in turn, in windows of several sizes: each caption's
+// smaller font is fitted before its box is sized, and the box is never
+// laid out below the least size the toolkit draws that caption in.
+TEST(QuietStandardError, WithRadioButtonsOnTabPagesTurnedToInWindowsOfSeveralSizes)
+{
+    TempDir dir;
+    const std::string err = standardErrorOf(
+        dir,
+        "10 DIM E$*12, F$*12, A$*8, N$*10, G$*4, H$*4\n"
+        "20 LET E$=\"^Express dlv\" : LET F$=\"Standard dlv\" : LET A$=\"Paid now\" : LET G$=\"^Yes\" : "
+        "LET H$=\"No\"\n"
+        "30 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Order\", DISPLAY, OUTPUT\n"
+        "40 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Delivery\", DISPLAY, OUTPUT\n" +
+            readyLine(50) +
+            "60 FOR I=1 TO 4\n"
+            "70 RINPUT #3, FIELDS \"2,10,C 10;4,10,RADIO 12,1;5,10,RADIO 12,1;6,10,CHECK 8\": N$,E$,F$,A$\n"
+            "80 LET X=CURTAB(4,1)\n"
+            "90 RINPUT #4, FIELDS \"2,10,C 10;4,10,RADIO 4,2;5,10,RADIO 4,2;7,50,RADIO 12,3;8,50,RADIO 12,3\": "
+            "N$,G$,H$,E$,F$\n"
+            "100 LET X=CURTAB(3,1)\n"
+            "110 NEXT I\n"
+            "RUN\nSYSTEM 7\n",
+        "^Zolvane!$",
+        "for s in '1260 1000' '700 500' '400 300' '900 700'; do xdotool windowsize $w $s; sleep 1; "
+        "xdotool key Return; sleep 1; xdotool key Return; sleep 1; done\n",
+        7);
+    EXPECT_EQ(err, "");
+}
+
 // A window shrunk far below its cells' room (the cells a few pixels each)
 // and grown again lays its controls out without a warning: check boxes,
 // radio buttons, a text box, a combo box and a button keep the smallest
