@@ -25,8 +25,11 @@ int createBtreeIndex(fcb* keyFile, int handle);
 int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
 // WRITE of a new record through a keyed file number, with its keys.
 int writeKeyedRecord(ufcb* unit);
-// DELETE: the record's keys out of every key file of the data file.
-int deleteKeys(ufcb* unit);
+// DELETE: the record's keys out of every key file of the data file. found,
+// when given, is the record's data as stored, read inside the statement's
+// change, whose entries every key file was found to hold: the record is
+// then neither read nor looked up again.
+int deleteKeys(ufcb* unit, const uint8_t* found = nullptr);
 // REWRITE of one changed key: oldKey is the old key record (a lead byte, the
 // key, the record number), newKey the new one in the same form after its
 // int16 length.

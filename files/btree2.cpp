@@ -2263,23 +2263,28 @@ static int readStoredRecord(fcb* dataFile, int32_t n, uint8_t* bytes, int32_t si
     return 0;
 }
 
-int deleteKeys2(ufcb* unit)
+int deleteKeys2(ufcb* unit, const uint8_t* found)
 {
     int32_t n = unit->ufcurrent;
     fcb* dataFile = unit->uffcb;
     if (!dataFile)
         return ERR_BAD_FILE_ACTION;
-    int32_t size = storedRecordBytes(dataFile);
-    if (size <= 0)
-        return ERR_BAD_FILE_ACTION;
-    auto* stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(size)));
-    if (!stored)
-        return ERR_OUT_OF_MEMORY;
-    int r = readStoredRecord(dataFile, n, stored, size);
-    const uint8_t* data = stored + 1;
+    uint8_t* stored = nullptr;
+    int r = 0;
+    const uint8_t* data = found;
+    if (!found) {
+        int32_t size = storedRecordBytes(dataFile);
+        if (size <= 0)
+            return ERR_BAD_FILE_ACTION;
+        stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(size)));
+        if (!stored)
+            return ERR_OUT_OF_MEMORY;
+        r = readStoredRecord(dataFile, n, stored, size);
+        data = stored + 1;
+    }
     // Every entry is looked up before any is removed, so a missing one
-    // changes nothing.
-    for (int pass = 0; pass < 2 && r == 0; pass++)
+    // changes nothing (found: the caller looked them up).
+    for (int pass = found ? 1 : 0; pass < 2 && r == 0; pass++)
         for (ufcb* k = dataFile->firstIndexUser; k && r == 0; k = k->ufnextindex) {
             if (!isVersion2(k))
                 continue;
