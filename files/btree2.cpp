@@ -1786,8 +1786,20 @@ int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 
 // ---- the structural check -------------------------------------------------
 
+// A check that reads no record.
+struct NoRecords {
+    int operator()(const uint8_t*, int32_t) const { return 0; }
+};
+
+// Checks the nodes below n, each read once: the keys of every node in order
+// within the bounds its parents give, a leaf's first entry equal to the
+// separator above it, every leaf at one depth (*leafDepth, -1 before the
+// first leaf), and each leaf that passes has visit(key bytes, record
+// number) called for its entries in key order. 0, 4123 for a fault of the
+// tree, or the first non-zero answer of visit.
+template <class Visit>
 static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int32_t lowRec, bool lowEqual,
-                     const uint8_t* high, int32_t highRec)
+                     const uint8_t* high, int32_t highRec, int* leafDepth, Visit& visit)
 {
     Btree2Work* w = workOf(keyFile);
     if (depth >= BTREE_MAX_LEVELS)
@@ -1813,6 +1825,13 @@ static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int
     if (leaf) {
         if (low && lowEqual && (count == 0 || compareEntry(w, node, 0, low, w->keyLength, lowRec) != 0))
             return ERR_INDEX_DAMAGED;
+        if (*leafDepth < 0)
+            *leafDepth = depth;
+        if (*leafDepth != depth)
+            return ERR_INDEX_DAMAGED;
+        for (int i = 0; i < count; i++)
+            if (int r = visit(keyOf(w, node, i), recOf(node, i)))
+                return r;
         return 0;
     }
     if (count == 0 && n != ROOT_NODE)
@@ -1832,45 +1851,27 @@ static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int
         if (childHigh)
             memcpy(highCopy, childHigh, static_cast<size_t>(w->keySize));
         int r = checkNode(keyFile, child, depth + 1, childLow ? lowCopy : nullptr, childLowRec, childEqual,
-                          childHigh ? highCopy : nullptr, childHighRec);
+                          childHigh ? highCopy : nullptr, childHighRec, leafDepth, visit);
         if (r != 0)
             return r;
     }
     return 0;
 }
 
-// Every leaf lies at the same depth.
-static int checkDepth(fcb* keyFile, int32_t n, int depth, int* leafDepth)
+// The whole tree checked in one walk (checkNode), visit called for every entry.
+template <class Visit>
+static int checkTree(fcb* keyFile, Visit& visit)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (depth >= BTREE_MAX_LEVELS)
+    if (!workOf(keyFile))
         return ERR_INDEX_DAMAGED;
-    uint8_t node[NODE];
-    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
-        return ERR_INDEX_DAMAGED;
-    if (isLeaf(node)) {
-        if (*leafDepth < 0)
-            *leafDepth = depth;
-        return *leafDepth == depth ? 0 : ERR_INDEX_DAMAGED;
-    }
-    for (int i = 0; i <= nbrKeys(node); i++) {
-        int r = checkDepth(keyFile, childOf(w, node, i), depth + 1, leafDepth);
-        if (r != 0)
-            return r;
-    }
-    return 0;
+    int leafDepth = -1;
+    return checkNode(keyFile, ROOT_NODE, 0, nullptr, 0, false, nullptr, 0, &leafDepth, visit);
 }
 
 int btree2Check(fcb* keyFile)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (!w)
-        return ERR_INDEX_DAMAGED;
-    int r = checkNode(keyFile, ROOT_NODE, 0, nullptr, 0, false, nullptr, 0);
-    int leafDepth = -1;
-    if (r == 0)
-        r = checkDepth(keyFile, ROOT_NODE, 0, &leafDepth);
-    return r;
+    NoRecords none;
+    return checkTree(keyFile, none);
 }
 
 // ---- file numbers ---------------------------------------------------------
@@ -2365,37 +2366,13 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber)
     return r;
 }
 
-// Calls visit(key bytes, record number) for every entry below node n, in
-// key order: 0, the first non-zero answer of visit, or 4123.
-template <class Visit>
-static int eachEntryBelow(fcb* keyFile, int32_t n, int depth, Visit& visit)
-{
-    Btree2Work* w = workOf(keyFile);
-    if (depth >= BTREE_MAX_LEVELS)
-        return ERR_INDEX_DAMAGED;
-    uint8_t node[NODE];
-    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
-        return ERR_INDEX_DAMAGED;
-    int count = nbrKeys(node);
-    if (isLeaf(node)) {
-        for (int i = 0; i < count; i++)
-            if (int r = visit(keyOf(w, node, i), recOf(node, i)))
-                return r;
-        return 0;
-    }
-    for (int i = 0; i <= count; i++)
-        if (int r = eachEntryBelow(keyFile, childOf(w, node, i), depth + 1, visit))
-            return r;
-    return 0;
-}
-
-// Whether every entry names a record that a keyed READ reaches through it:
-// each is read as the keyed READ reads it, so an entry beyond the data
-// file's end, of record 0, or whose record does not carry its key answers
-// 4123 here as it does there. A deleted record passes (the keyed READ
-// passes over its entry), as does a record of nulls; any other failure of a
-// read is answered.
-static int checkRecords(fcb* keyFile, ufcb* dataUnit)
+// The tree checked (checkTree) in the same walk as every entry is looked
+// at for a record that a keyed READ reaches through it: each is read as the
+// keyed READ reads it, so an entry beyond the data file's end, of record 0,
+// or whose record does not carry its key answers 4123 here as it does
+// there. A deleted record passes (the keyed READ passes over its entry), as
+// does a record of nulls; any other failure of a read is answered.
+static int checkTreeAndRecords(fcb* keyFile, ufcb* dataUnit)
 {
     Btree2Work* w = workOf(keyFile);
     auto visit = [&](const uint8_t* key, int32_t record) {
@@ -2403,7 +2380,7 @@ static int checkRecords(fcb* keyFile, ufcb* dataUnit)
         int r = readIndexedRecord(dataUnit, keyFile, key, w->keyLength);
         return r == ERR_NO_SUCH_RECORD || r == ERR_NULL_READ ? 0 : r;
     };
-    return eachEntryBelow(keyFile, ROOT_NODE, 0, visit);
+    return checkTree(keyFile, visit);
 }
 
 int verifyBtree2File(fcb* keyFile, ufcb* dataUnit)
@@ -2417,9 +2394,7 @@ int verifyBtree2File(fcb* keyFile, ufcb* dataUnit)
         opened = true;
     }
     workOf(keyFile)->handle = keyFile->handle;
-    int r = btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED;
-    if (r == 0 && dataUnit)
-        r = checkRecords(keyFile, dataUnit);
+    int r = dataUnit ? checkTreeAndRecords(keyFile, dataUnit) : btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED;
     if (opened)
         closeBtree2(keyFile);
     return r;
