@@ -24,7 +24,9 @@
 // ONLY names one engine to run alone (v1, v2, isam, sqlite), once, for a
 // system-call trace: a line "phase NAME" goes to the standard error before
 // each phase, so that `strace -o FILE bench_sharedkeyed N /tmp 1 v2` shows
-// which system calls each phase made (bench/README.md).
+// which system calls each phase made (bench/README.md). A list of engines
+// separated by commas (v2,sqlite) runs those alone, REPEATS times, side by
+// side as the whole run does.
 //   bench_sharedkeyed [RECORDS [FOLDER [REPEATS [ONLY]]]]
 #include <algorithm>
 #include <cerrno>
@@ -394,7 +396,12 @@ int main(int argc, char** argv)
     std::string folder = argc > 2 ? argv[2] : "/tmp";
     int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
     std::string only = argc > 4 ? argv[4] : "";
-    bool traced = !only.empty();
+    // A list of engines ("v2,sqlite") runs those, repeated, side by side; one engine alone runs once, traced.
+    bool traced = !only.empty() && only.find(',') == std::string::npos;
+    auto named = [&](const char* engine) {
+        std::string list = "," + only + ",";
+        return list.find("," + std::string(engine) + ",") != std::string::npos;
+    };
     std::mt19937 rng(2024);
     std::vector<uint32_t> order(records);
     for (size_t i = 0; i < records; i++)
@@ -403,7 +410,7 @@ int main(int argc, char** argv)
 
     bool runs[ENGINES];
     for (int e = 0; e < ENGINES; e++)
-        runs[e] = only.empty() || only == ENGINE_NAMES[e];
+        runs[e] = only.empty() || named(ENGINE_NAMES[e]);
 #ifndef ZV_HAVE_SQLITE
     runs[SQLITE] = false;
 #endif

@@ -1550,25 +1550,29 @@ int addKeysOfRecord(ufcb* unit)
     return error;
 }
 
-int deleteKeys(ufcb* unit)
+int deleteKeys(ufcb* unit, const uint8_t* found)
 {
     if (!unit || !unit->uffcb || !unit->ufkbfcb)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(unit))
-        return deleteKeys2(unit);
+        return deleteKeys2(unit, found);
     fcb* data = unit->uffcb;
     int32_t record = unit->ufcurrent;
     if (record < 1)
         return ERR_NO_SUCH_RECORD;
     // the keys come from the record as stored, whatever the program did to its buffer
-    int32_t bytes = storedRecordBytes(data);
-    std::vector<uint8_t> stored(static_cast<size_t>(bytes > 0 ? bytes : 1));
-    data->filePos = -1;
-    if (bytes < 1 || qkshareReadAt(data->handle, stored.data(), bytes, recordOffset(data, record)) != bytes) {
-        int error = fileOsGetError();
-        return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error;
+    std::vector<uint8_t> stored;
+    const uint8_t* recordData = found;
+    if (!found) {
+        int32_t bytes = storedRecordBytes(data);
+        stored.resize(static_cast<size_t>(bytes > 0 ? bytes : 1));
+        data->filePos = -1;
+        if (bytes < 1 || qkshareReadAt(data->handle, stored.data(), bytes, recordOffset(data, record)) != bytes) {
+            int error = fileOsGetError();
+            return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error;
+        }
+        recordData = stored.data() + (data->kind == UFTYPE_EXTERNAL ? 0 : 1);
     }
-    const uint8_t* recordData = stored.data() + (data->kind == UFTYPE_EXTERNAL ? 0 : 1);
     std::vector<AddedKey> keys;
     for (ufcb* ku = data->firstIndexUser; ku; ku = ku->ufnextindex) {
         fcb* kf = ku->ufkbfcb;
@@ -1580,8 +1584,9 @@ int deleteKeys(ufcb* unit)
             return -length;
         keys.push_back(std::move(k));
     }
-    // every entry must be there before any is taken out
-    for (const AddedKey& k : keys) {
+    // every entry must be there before any is taken out (found: the caller looked them up)
+    for (size_t i = 0; !found && i < keys.size(); i++) {
+        const AddedKey& k = keys[i];
         int error = btree1Contains(k.unit->ufkbfcb, sharedUnit(k.unit), k.key.data(), record);
         if (error)
             return error;

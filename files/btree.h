@@ -30,8 +30,11 @@ int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader read
 // out again; the record is the caller's to take back. 0, 4274 (version 2:
 // an index failed its check after the update, which stands) or the error.
 int addKeysOfRecord(ufcb* unit);
-// DELETE: the record's keys out of every key file of the data file.
-int deleteKeys(ufcb* unit);
+// DELETE: the record's keys out of every key file of the data file. found,
+// when given, is the record's data as stored, read inside the statement's
+// change, whose entries every key file was found to hold: the record is
+// then neither read nor looked up again.
+int deleteKeys(ufcb* unit, const uint8_t* found = nullptr);
 // REWRITE of one changed key: oldKey is the old key record (a lead byte, the
 // key, the record number), newKey the new one in the same form after its
 // int16 length.

@@ -1784,8 +1784,20 @@ int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 
 // ---- the structural check -------------------------------------------------
 
+// A check that reads no record.
+struct NoRecords {
+    int operator()(const uint8_t*, int32_t) const { return 0; }
+};
+
+// Checks the nodes below n, each read once: the keys of every node in order
+// within the bounds its parents give, a leaf's first entry equal to the
+// separator above it, every leaf at one depth (*leafDepth, -1 before the
+// first leaf), and each leaf that passes has visit(key bytes, record
+// number) called for its entries in key order. 0, 4123 for a fault of the
+// tree, or the first non-zero answer of visit.
+template <class Visit>
 static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int32_t lowRec, bool lowEqual,
-                     const uint8_t* high, int32_t highRec)
+                     const uint8_t* high, int32_t highRec, int* leafDepth, Visit& visit)
 {
     Btree2Work* w = workOf(keyFile);
     if (depth >= BTREE_MAX_LEVELS)
@@ -1811,6 +1823,13 @@ static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int
     if (leaf) {
         if (low && lowEqual && (count == 0 || compareEntry(w, node, 0, low, w->keyLength, lowRec) != 0))
             return ERR_INDEX_DAMAGED;
+        if (*leafDepth < 0)
+            *leafDepth = depth;
+        if (*leafDepth != depth)
+            return ERR_INDEX_DAMAGED;
+        for (int i = 0; i < count; i++)
+            if (int r = visit(keyOf(w, node, i), recOf(node, i)))
+                return r;
         return 0;
     }
     if (count == 0 && n != ROOT_NODE)
@@ -1830,45 +1849,27 @@ static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int
         if (childHigh)
             memcpy(highCopy, childHigh, static_cast<size_t>(w->keySize));
         int r = checkNode(keyFile, child, depth + 1, childLow ? lowCopy : nullptr, childLowRec, childEqual,
-                          childHigh ? highCopy : nullptr, childHighRec);
+                          childHigh ? highCopy : nullptr, childHighRec, leafDepth, visit);
         if (r != 0)
             return r;
     }
     return 0;
 }
 
-// Every leaf lies at the same depth.
-static int checkDepth(fcb* keyFile, int32_t n, int depth, int* leafDepth)
+// The whole tree checked in one walk (checkNode), visit called for every entry.
+template <class Visit>
+static int checkTree(fcb* keyFile, Visit& visit)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (depth >= BTREE_MAX_LEVELS)
+    if (!workOf(keyFile))
         return ERR_INDEX_DAMAGED;
-    uint8_t node[NODE];
-    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
-        return ERR_INDEX_DAMAGED;
-    if (isLeaf(node)) {
-        if (*leafDepth < 0)
-            *leafDepth = depth;
-        return *leafDepth == depth ? 0 : ERR_INDEX_DAMAGED;
-    }
-    for (int i = 0; i <= nbrKeys(node); i++) {
-        int r = checkDepth(keyFile, childOf(w, node, i), depth + 1, leafDepth);
-        if (r != 0)
-            return r;
-    }
-    return 0;
+    int leafDepth = -1;
+    return checkNode(keyFile, ROOT_NODE, 0, nullptr, 0, false, nullptr, 0, &leafDepth, visit);
 }
 
 int btree2Check(fcb* keyFile)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (!w)
-        return ERR_INDEX_DAMAGED;
-    int r = checkNode(keyFile, ROOT_NODE, 0, nullptr, 0, false, nullptr, 0);
-    int leafDepth = -1;
-    if (r == 0)
-        r = checkDepth(keyFile, ROOT_NODE, 0, &leafDepth);
-    return r;
+    NoRecords none;
+    return checkTree(keyFile, none);
 }
 
 // ---- file numbers ---------------------------------------------------------
@@ -2255,23 +2256,28 @@ static int readStoredRecord(fcb* dataFile, int32_t n, uint8_t* bytes, int32_t si
     return 0;
 }
 
-int deleteKeys2(ufcb* unit)
+int deleteKeys2(ufcb* unit, const uint8_t* found)
 {
     int32_t n = unit->ufcurrent;
     fcb* dataFile = unit->uffcb;
     if (!dataFile)
         return ERR_BAD_FILE_ACTION;
-    int32_t size = storedRecordBytes(dataFile);
-    if (size <= 0)
-        return ERR_BAD_FILE_ACTION;
-    auto* stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(size)));
-    if (!stored)
-        return ERR_OUT_OF_MEMORY;
-    int r = readStoredRecord(dataFile, n, stored, size);
-    const uint8_t* data = stored + 1;
+    uint8_t* stored = nullptr;
+    int r = 0;
+    const uint8_t* data = found;
+    if (!found) {
+        int32_t size = storedRecordBytes(dataFile);
+        if (size <= 0)
+            return ERR_BAD_FILE_ACTION;
+        stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(size)));
+        if (!stored)
+            return ERR_OUT_OF_MEMORY;
+        r = readStoredRecord(dataFile, n, stored, size);
+        data = stored + 1;
+    }
     // Every entry is looked up before any is removed, so a missing one
-    // changes nothing.
-    for (int pass = 0; pass < 2 && r == 0; pass++)
+    // changes nothing (found: the caller looked them up).
+    for (int pass = found ? 1 : 0; pass < 2 && r == 0; pass++)
         for (ufcb* k = dataFile->firstIndexUser; k && r == 0; k = k->ufnextindex) {
             if (!isVersion2(k))
                 continue;
@@ -2352,37 +2358,13 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber)
     return r;
 }
 
-// Calls visit(key bytes, record number) for every entry below node n, in
-// key order: 0, the first non-zero answer of visit, or 4123.
-template <class Visit>
-static int eachEntryBelow(fcb* keyFile, int32_t n, int depth, Visit& visit)
-{
-    Btree2Work* w = workOf(keyFile);
-    if (depth >= BTREE_MAX_LEVELS)
-        return ERR_INDEX_DAMAGED;
-    uint8_t node[NODE];
-    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
-        return ERR_INDEX_DAMAGED;
-    int count = nbrKeys(node);
-    if (isLeaf(node)) {
-        for (int i = 0; i < count; i++)
-            if (int r = visit(keyOf(w, node, i), recOf(node, i)))
-                return r;
-        return 0;
-    }
-    for (int i = 0; i <= count; i++)
-        if (int r = eachEntryBelow(keyFile, childOf(w, node, i), depth + 1, visit))
-            return r;
-    return 0;
-}
-
-// Whether every entry names a record that a keyed READ reaches through it:
-// each is read as the keyed READ reads it, so an entry beyond the data
-// file's end, of record 0, or whose record does not carry its key answers
-// 4123 here as it does there. A deleted record passes (the keyed READ
-// passes over its entry), as does a record of nulls; any other failure of a
-// read is answered.
-static int checkRecords(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecord)
+// The tree checked (checkTree) in the same walk as every entry is looked
+// at for a record that a keyed READ reaches through it: each is read as the
+// keyed READ reads it, so an entry beyond the data file's end, of record 0,
+// or whose record does not carry its key answers 4123 here as it does
+// there. A deleted record passes (the keyed READ passes over its entry), as
+// does a record of nulls; any other failure of a read is answered.
+static int checkTreeAndRecords(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecord)
 {
     Btree2Work* w = workOf(keyFile);
     auto visit = [&](const uint8_t* key, int32_t record) {
@@ -2390,7 +2372,7 @@ static int checkRecords(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRe
         int r = readRecord(dataUnit, keyFile, key, w->keyLength);
         return r == ERR_NO_SUCH_RECORD || r == ERR_NULL_READ ? 0 : r;
     };
-    return eachEntryBelow(keyFile, ROOT_NODE, 0, visit);
+    return checkTree(keyFile, visit);
 }
 
 int verifyBtree2File(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecord)
@@ -2404,9 +2386,8 @@ int verifyBtree2File(fcb* keyFile, ufcb* dataUnit, IndexedRecordReader readRecor
         opened = true;
     }
     workOf(keyFile)->handle = keyFile->handle;
-    int r = btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED;
-    if (r == 0 && dataUnit)
-        r = readRecord ? checkRecords(keyFile, dataUnit, readRecord) : ERR_BAD_FILE_ACTION;
+    int r = !dataUnit ? (btree2Check(keyFile) == 0 ? 0 : ERR_INDEX_DAMAGED)
+            : readRecord ? checkTreeAndRecords(keyFile, dataUnit, readRecord) : ERR_BAD_FILE_ACTION;
     if (opened)
         closeBtree2(keyFile);
     return r;

@@ -18,7 +18,7 @@ int createBtree2(fcb* keyFile, int handle);
 int openBtree2(fcb* keyFile, int handle);
 int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead, IndexedRecordReader readRecord);
 int addKeysOfRecord2(ufcb* unit);
-int deleteKeys2(ufcb* unit);
+int deleteKeys2(ufcb* unit, const uint8_t* found = nullptr);
 int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
 int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber);
 // The check of a key file: its structure, then (with a data file's file

@@ -62,7 +62,8 @@ int keyedChangeBegin(KeyedChange* change, ufcb* unit)
         bool journaled = keyJournalPlace(keyFile, &device, &inode);
         return std::make_tuple(!journaled, device, inode);
     };
-    std::stable_sort(files.begin(), files.end(), [&](const fcb* a, const fcb* b) { return place(a) < place(b); });
+    if (files.size() > 1)
+        std::stable_sort(files.begin(), files.end(), [&](const fcb* a, const fcb* b) { return place(a) < place(b); });
     change->unit = unit;
     change->journaled = !files.empty();
     change->saved.clear();

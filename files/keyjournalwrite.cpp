@@ -274,9 +274,13 @@ static bool namedPieceHead(const char* keyPath, const char* otherPath, PieceKind
                            bool besideOnly = false)
 {
     const char* name = otherPath;
-    std::string folder = folderOf(keyPath);
-    if (!folder.empty() && folderOf(otherPath) == folder)
-        name = otherPath + folder.size();
+    // The folder of each is its path up to its last slash.
+    const char* keySlash = strrchr(keyPath, '/');
+    const char* otherSlash = strrchr(otherPath, '/');
+    size_t folder = keySlash ? static_cast<size_t>(keySlash - keyPath + 1) : 0;
+    if (folder > 0 && otherSlash && static_cast<size_t>(otherSlash - otherPath + 1) == folder &&
+        memcmp(keyPath, otherPath, folder) == 0)
+        name = otherPath + folder;
     else if (besideOnly)
         return false;
     size_t nameLength = strlen(name);
@@ -324,7 +328,8 @@ int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int6
     const char* dataPath = resolvedDataPath(j, dataFile);
     if (!dataPath)
         return 0;
-    std::vector<uint8_t> bytes;
+    // One piece is built at a time: its room stays from one to the next.
+    static std::vector<uint8_t> bytes;
     PieceKind kind = !written ? PieceKind::RECORD : appended ? PieceKind::RECORD_APPENDED : PieceKind::RECORD_WRITTEN_OVER;
     if (!namedPieceHead(j->keyPath, dataPath, kind, &bytes))
         return ERR_KEY_JOURNAL;

@@ -866,7 +866,10 @@ static int storeChainWord(fcb* file)
 
 // ---- DELETE ----------------------------------------------------------------------
 
-static int deleteUnderHeaderLock(ufcb* unit)
+// statusNow, when given, is the record's status byte as the statement read
+// it a moment ago under the same hold (a keyed DELETE); a linked record's
+// links are read again under the header lock all the same.
+static int deleteUnderHeaderLock(ufcb* unit, const uint8_t* statusNow)
 {
     fcb* file = unit->uffcb;
     if (unit->uflinked && readChainWord(file, file->handle) != 0)
@@ -874,7 +877,9 @@ static int deleteUnderHeaderLock(ufcb* unit)
     // The links as stored now, not as this file number last read them:
     // another workstation may have relinked the neighbours since.
     StoredLinks links;
-    if (int error = readStoredLinks(unit, unit->ufcurrent, &links))
+    if (statusNow && !unit->uflinked)
+        links.status = *statusNow;
+    else if (int error = readStoredLinks(unit, unit->ufcurrent, &links))
         return error;
     if (isDeletedRecordStatus(links.status))
         return ERR_NO_SUCH_RECORD;
@@ -903,7 +908,7 @@ static int deleteUnderHeaderLock(ufcb* unit)
     return 0;
 }
 
-static int deleteRecord(ufcb* unit)
+static int deleteRecord(ufcb* unit, const uint8_t* statusNow = nullptr)
 {
     if (!isInternal(unit))
         return ERR_BAD_FILE_ACTION;
@@ -918,7 +923,7 @@ static int deleteRecord(ufcb* unit)
     if (headerLocked)
         if (int error = header.take())
             return error;
-    int error = deleteUnderHeaderLock(unit);
+    int error = deleteUnderHeaderLock(unit, statusNow);
     header.giveBack();
     if (!error && locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
         releaseRecordLocks(unit);
@@ -1316,13 +1321,21 @@ static int rewriteRecord(ufcb* unit, int action)
     if (locking && lockSlot(unit, unit->ufcurrent) < 0)
         return ERR_RECORD_NOT_LOCKED;
 
-    auto* old = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufrecbytes)));
+    // A record of the usual size is kept on the stack, a longer one in a block.
+    uint8_t near[512];
+    uint8_t* old = unit->ufrecbytes <= int32_t{sizeof near} ? near
+                                                            : static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufrecbytes)));
     if (!old)
         return ERR_OUT_OF_MEMORY;
     struct Release {
         uint8_t* block;
-        ~Release() { ZV_FREE(block); }
-    } release{old};
+        uint8_t* near;
+        ~Release()
+        {
+            if (block != near)
+                ZV_FREE(block);
+        }
+    } release{old, near};
     KeyedChange change;
     bool keyed = file->firstIndexUser != nullptr;
     if (keyed)
@@ -1336,16 +1349,23 @@ static int rewriteRecord(ufcb* unit, int action)
         }
         return error;
     };
-    if (!seekTo(file, offset))
-        return finish(ERR_NO_SUCH_RECORD);
-    int64_t got = fileOsRead(file->handle, old, unit->ufrecbytes);
-    if (got != unit->ufrecbytes) {
+    // The record as stored now, from the file's mapping where it shows it
+    // (as a READ takes it; the handle's position then stays where it was).
+    int64_t got = unit->ufrecbytes;
+    if (readViewCopy(&file->recordView, file->handle, offset, old, unit->ufrecbytes)) {
         file->filePos = -1;
-        if (got <= 0 || isInternal(unit))
-            return finish(got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD));
-        memset(old + got, 0, static_cast<size_t>(unit->ufrecbytes - got));
     } else {
-        file->filePos = offset + got;
+        if (!seekTo(file, offset))
+            return finish(ERR_NO_SUCH_RECORD);
+        got = fileOsRead(file->handle, old, unit->ufrecbytes);
+        if (got != unit->ufrecbytes) {
+            file->filePos = -1;
+            if (got <= 0 || isInternal(unit))
+                return finish(got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD));
+            memset(old + got, 0, static_cast<size_t>(unit->ufrecbytes - got));
+        } else {
+            file->filePos = offset + got;
+        }
     }
     if (isInternal(unit) && isDeletedRecordStatus(old[0]))
         return finish(ERR_NO_SUCH_RECORD);
@@ -1354,11 +1374,17 @@ static int rewriteRecord(ufcb* unit, int action)
     if (keyed) {
         // The record as it will be stored, so that a rollback leaves a later
         // change of it by another file number alone.
-        std::vector<uint8_t> written(static_cast<size_t>(unit->ufrecbytes));
-        memcpy(written.data(), storedRecord(unit, buffer), written.size());
+        uint8_t nearWritten[512];
+        std::vector<uint8_t> far;
+        uint8_t* written = nearWritten;
+        if (unit->ufrecbytes > int32_t{sizeof nearWritten}) {
+            far.resize(static_cast<size_t>(unit->ufrecbytes));
+            written = far.data();
+        }
+        memcpy(written, storedRecord(unit, buffer), static_cast<size_t>(unit->ufrecbytes));
         if (isInternal(unit))
             written[0] = RECORD_ACTIVE;
-        if (int error = keyedChangeSaveRecord(&change, offset, oldBytes, old, written.data(), false))
+        if (int error = keyedChangeSaveRecord(&change, offset, oldBytes, old, written, false))
             return finish(error);
     }
 
@@ -1449,10 +1475,11 @@ static bool appendSlot(ufcb* unit, int64_t* offset, std::vector<uint8_t>* writte
 static int saveAppendSlot(ufcb* unit, KeyedChange* change)
 {
     int64_t offset = 0;
-    std::vector<uint8_t> written;
+    // The room of both records stays from one WRITE to the next.
+    static std::vector<uint8_t> written, old;
     if (!appendSlot(unit, &offset, &written))
         return 0;
-    std::vector<uint8_t> old(written);
+    old.assign(written.begin(), written.end());
     old[0] = RECORD_DELETED;
     return keyedChangeSaveRecord(change, offset, static_cast<int64_t>(written.size()), old.data(), written.data(), true);
 }
@@ -1607,13 +1634,20 @@ static int deleteKeyed(ufcb* unit)
     int32_t bytes = storedRecordBytes(file);
     if (bytes < 2)
         return ERR_BAD_FILE_ACTION;
-    auto* stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(bytes)));
+    // A record of the usual size is read onto the stack, a longer one into a block.
+    uint8_t near[512];
+    uint8_t* stored = bytes <= int32_t{sizeof near} ? near : static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(bytes)));
     if (!stored)
         return ERR_OUT_OF_MEMORY;
     struct Release {
         uint8_t* block;
-        ~Release() { ZV_FREE(block); }
-    } release{stored};
+        uint8_t* near;
+        ~Release()
+        {
+            if (block != near)
+                ZV_FREE(block);
+        }
+    } release{stored, near};
     KeyedChange change;
     if (int error = keyedChangeBegin(&change, unit))
         return error;
@@ -1622,8 +1656,11 @@ static int deleteKeyed(ufcb* unit)
         int closing = keyedChangeEnd(&change, error == 0);
         return error ? error : closing ? closing : warning;
     };
+    // From the file's mapping where it shows the record, as a READ takes it.
     file->filePos = -1;
-    if (qkshareReadAt(file->handle, stored, bytes, recordOffset(file, record)) != bytes) {
+    int64_t offset = recordOffset(file, record);
+    if (!readViewCopy(&file->recordView, file->handle, offset, stored, bytes) &&
+        qkshareReadAt(file->handle, stored, bytes, offset) != bytes) {
         int error = fileOsGetError();
         return finish(error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error);
     }
@@ -1644,11 +1681,11 @@ static int deleteKeyed(ufcb* unit)
     // written (keyedChangeSaveOverwrite).
     if (int error = keyedChangeSaveRecord(&change, recordOffset(file, record), 1, stored, nullptr, false))
         return finish(error);
-    if (int error = deleteRecord(unit))
+    if (int error = deleteRecord(unit, stored))
         return finish(error);
     int ownKind = unit->ufkbfcb ? keyKindOf(unit->ufkbfcb) : -1;
     if (ownKind >= 0) {
-        int error = ownKind == KEYKIND_ISAM ? deleteIsamKeys(unit) : deleteKeys(unit);
+        int error = ownKind == KEYKIND_ISAM ? deleteIsamKeys(unit) : deleteKeys(unit, data);
         if (error == ERR_CHECK_AFTER_UPDATE)
             warning = error;
         else if (error)
