@@ -433,6 +433,50 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds)
     }
 }
 
+bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to)
+{
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* fromWindow = from && from->GetHandle() ? gtk_widget_get_window(from->GetHandle()) : nullptr;
+    GdkWindow* toWindow = to && to->GetHandle() ? gtk_widget_get_window(to->GetHandle()) : nullptr;
+    if (!fromWindow || !toWindow || !GDK_IS_X11_WINDOW(fromWindow) || !GDK_IS_X11_WINDOW(toWindow) ||
+        !gdk_window_is_viewable(toWindow))
+        return false;
+    GdkDisplay* display = gdk_window_get_display(toWindow);
+    Display* server = GDK_DISPLAY_XDISPLAY(display);
+    const Window fromId = GDK_WINDOW_XID(fromWindow);
+    gdk_x11_display_error_trap_push(display);
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(server, &focus, &revertTo);
+    // The toolkit gives a frame's focus to the frame itself or to a small
+    // window of its inside it.
+    bool held = focus == fromId;
+    if (!held && focus != None && focus != PointerRoot) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(server, focus, &root, &parent, &children, &count)) {
+            held = parent == fromId;
+            if (children)
+                XFree(children);
+        }
+    }
+    if (held)
+        XSetInputFocus(server, GDK_WINDOW_XID(toWindow), RevertToParent, CurrentTime);
+    // The server has moved the focus once it answers; the key and focus
+    // events before its answer are then in the process's queue.
+    XSync(server, False);
+    const bool failed = gdk_x11_display_error_trap_pop(display) != 0;
+    if (!held || failed)
+        return false;
+    processPendingEvents();
+    return true;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
 // ---- the keyboard focus --------------------------------------------------------------------
 
 bool focusReturning = false;

@@ -157,6 +157,16 @@ void presentWithFocus(GtkWidget* window);
 // Pumps events until the top-level window holds the keyboard focus, for at
 // most the milliseconds given: whether it holds it.
 bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
+// When the top-level window from holds the X server's keyboard focus, the
+// focus goes to the top-level window to at once, by the runtime's own
+// request to the server (a program may move the focus it holds among its
+// windows), and the events up to the move are handled before this returns:
+// every key typed before the move has reached from, every later key goes to
+// to. A window manager's activation comes in its own time, and keys typed
+// to a window that goes before it has come reach no window of the
+// runtime's. False (nothing done) when from does not hold the focus or to
+// is not on the screen.
+bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to);
 
 // The close request of a frame: the program side ends the run with exit
 // code 20 when closing the main window may end it; otherwise the key 0x5D00

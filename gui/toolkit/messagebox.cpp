@@ -183,12 +183,20 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
                 continue;
             // The keys typed after the answer are the program's: its window
             // takes the focus while the box is still there to pass them on,
-            // so that none goes to a window that has gone.
+            // so that none goes to a window that has gone. A box that holds
+            // the focus hands it over itself, at once: a window manager
+            // asked to activate the program's window gives the focus to the
+            // box again while the box is up (it is modal), and the keys
+            // typed between the box's going and the manager's next choice
+            // would reach no window.
             answered = true;
-            returnFocusToTarget();
             wxWindow* target = focusTarget();
-            if (auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr)
-                waitForFocusIn(frame, 1000);
+            auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr;
+            if (!frame || !passKeyboardFocus(&box, frame)) {
+                returnFocusToTarget();
+                if (frame)
+                    waitForFocusIn(frame, 1000);
+            }
             box.EndModal(pressed);
         }
         reading = false;
