@@ -90,7 +90,13 @@ void addCellTabPage(const ufcb* unit, int32_t parentNumber)
                      unit->ufwinsize.column, nullptr, nullptr};
     if (shownPageBeside(page)) {
         page.cells = saveCells(page);
-        const Attribute blank = unitCellAttribute(unit);
+        // A window opened without colours of its own has the toolkit's
+        // window colours, a light ground: blank cells in them would be one
+        // light block, its fields and labels not told apart. The page's
+        // blank cells take the terminal's colours instead, as the console's
+        // do and as the cells under a window opened without TAB= show.
+        Attribute blank = unitCellAttribute(unit);
+        blank.flags &= ~(ATTR_FG_WINDOWS | ATTR_BG_WINDOWS);
         const int32_t n = page.rows * page.columns;
         std::fill(page.cells->chars, page.cells->chars + n, ' ');
         std::fill(page.cells->attributes, page.cells->attributes + n, blank);

@@ -11,7 +11,8 @@ struct ufcb;
 
 // Makes the unit (just opened with its frame) a page: of a new group, shown,
 // when no page lies on its cells in the parent (parentNumber, -1 for none);
-// else of that group, hidden, its cells blank in the window's attribute.
+// else of that group, hidden, its cells blank in the window's attribute less
+// the toolkit's window colours (the terminal's show instead).
 void addCellTabPage(const ufcb* unit, int32_t parentNumber);
 // Forgets the unit's page. True when other pages of its group stay: the
 // screen is then theirs (the first of them drawn when the page closed was

@@ -234,4 +234,98 @@ TEST(LeftOutFields, AnInputOfLeftOutFieldsAloneEndsAtOnceWithFkey0)
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "5/0\r\n5/0\r\nxy\r\n");
 }
 
+
+// The cell area of a shot of the main window with the GUI off: below the
+// menu bar, 24 rows of 80 cells from the first row whose left pixel has
+// the console's dark colours, as far down and across as they go there.
+struct CellArea {
+    int top = 0, cellWidth = 0, cellHeight = 0;
+};
+
+bool consoleDark(uint32_t p)
+{
+    return (p >> 16 & 0xFF) <= 192 && (p >> 8 & 0xFF) <= 192 && (p & 0xFF) <= 192;
+}
+
+CellArea cellAreaOf(const WindowShot& shot)
+{
+    CellArea area;
+    while (area.top < shot.height && !consoleDark(shot.pixel(0, area.top)))
+        area.top++;
+    int across = 0, down = 0;
+    while (across < shot.width && consoleDark(shot.pixel(across, area.top)))
+        across++;
+    while (area.top + down < shot.height && consoleDark(shot.pixel(0, area.top + down)))
+        down++;
+    area.cellWidth = across / 80;
+    area.cellHeight = down / 24;
+    return area;
+}
+
+// Whether every pixel of the cells (rows and columns from 0, last ones
+// included) is the colour.
+bool cellsAllOf(const WindowShot& shot, const CellArea& area, int top, int left, int bottom, int right, uint32_t colour)
+{
+    for (int y = area.top + top * area.cellHeight; y < area.top + (bottom + 1) * area.cellHeight; y++)
+        for (int x = left * area.cellWidth; x < (right + 1) * area.cellWidth; x++)
+            if (shot.pixel(x, y) != colour)
+                return false;
+    return true;
+}
+
+// With the GUI off under OPTION 41, a tab page opened behind another and
+// holding a LIST, a label and a C field, its window opened without colours
+// of its own: turned to and read from, the page shows the screen's own
+// ground where the list (left out) and its blank cells lie, as a LIST left
+// out elsewhere shows nothing, and its label and C field stand out on it.
+TEST(LeftOutFields, ATabPageHoldingALeftOutListShowsItsFieldsOnTheScreensGround)
+{
+    const std::string program =
+        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), A$*10\n"
+        "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
+        "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
+        "35 PRINT NEWPAGE\n"
+        "40 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=One\", DISPLAY, OUTPUT\n"
+        "50 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Two\", DISPLAY, OUTPUT\n"
+        "60 PRINT #4, FIELDS \"2,2,LIST 10/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+        "70 PRINT #4, FIELDS \"2,2,LIST 10/40,=\": (MAT N$, MAT P)\n"
+        "75 PRINT #4, FIELDS \"14,2,C 10\": \"Item:\"\n"
+        "80 LET A$=\"hello\" : LET T=CURTAB(4)\n" +
+        readyLine(85) +
+        "90 RINPUT #4, FIELDS \"14,14,C 10\": A$\n"
+        "100 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #1: A$;\"|\";CURTAB(3) : CLOSE #1:\n"
+        "RUN\nSYSTEM 7\n";
+    // The page's cells are rows 2 to 17, columns 1 to 60 of the screen
+    // (from 0): the list's rows 3 to 12, columns 2 to 41; the label's and
+    // the field's row 15, columns 2 to 11 and 14 to 23.
+    std::string seen = "the window was not looked at";
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        const CellArea area = cellAreaOf(shot);
+        if (area.cellWidth <= 0 || area.cellHeight <= 0) {
+            seen = "no cell area";
+            return "";
+        }
+        const uint32_t ground = shot.pixel(70 * area.cellWidth, area.top + 22 * area.cellHeight);
+        if (!cellsAllOf(shot, area, 3, 2, 12, 41, ground))
+            seen = "the list's cells are not the screen's ground";
+        else if (!cellsAllOf(shot, area, 16, 1, 17, 60, ground) || !cellsAllOf(shot, area, 2, 1, 2, 60, ground))
+            seen = "the page's blank rows are not the screen's ground";
+        else if (cellsAllOf(shot, area, 15, 2, 15, 11, ground))
+            seen = "the label does not show";
+        else if (cellsAllOf(shot, area, 15, 14, 15, 23, ground))
+            seen = "the C field does not show";
+        else
+            seen = "";
+        return seen.empty() ? "1 1" : "";
+    };
+    TempDir dir;
+    EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nOPTION 41\nDATAHILITE OFF\n", program,
+                              "look page\n/usr/bin/import -window root shot.png\nk Return\n", "^Zolvane", look),
+              7)
+        << readFile(dir.file("out.txt"));
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "hello     | 4\r\n");
+    keepShotOnFailure(dir, "LeftOutFields.TabPage");
+}
+
 }  // namespace
