@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "gui/controls/controlhost.h"
 #include "gui/controls/fieldvalues.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/filedialog.h"
 #include "gui/models/keyqueue.h"
 #include "gui/controls/screencontrol.h"
@@ -23,13 +24,25 @@ namespace {
 // Keys the box gives of itself: an item picked, the focus come by the
 // user's action.
 constexpr int32_t ITEM_PICKED_KEY = 0xD000;
-// The width of the toolkit's drop-down button inside the box, with the
-// field controls' look (its arrow drawn small, so that the edit part keeps
-// room for its text at the size of the other controls' text), and of the
-// edit part's frame and padding.
+// The least width of the toolkit's drop-down button inside the box, with
+// the field controls' look (its arrow drawn small, so that the edit part
+// keeps room for its text at the size of the other controls' text), and of
+// the edit part's frame and padding.
 constexpr int32_t COMBO_DROP_DOWN_PIXELS = 10;
 constexpr int32_t COMBO_EDIT_FRAME_PIXELS = 4;
 constexpr int32_t FOCUS_ENTERED_KEY = 0xD100;
+
+// The drop-down button's width in a box of the size whose edit part needs
+// text pixels for the field's length of characters: as wide as the box is
+// high (as the toolkit draws it at its own size), never more than a quarter
+// of the box, and only out of the room the text leaves; at least the
+// button's least width, the text then made smaller to fit.
+int32_t dropDownPixels(const wxSize& box, double text)
+{
+    const double spare = box.x - COMBO_EDIT_FRAME_PIXELS - text;
+    const int32_t wanted = minOf(box.y, box.x / 4);
+    return maxOf(COMBO_DROP_DOWN_PIXELS, minOf(wanted, static_cast<int32_t>(spare)));
+}
 
 }  // namespace
 
@@ -70,16 +83,22 @@ void zvNativeComboBoxControl::applyAttributes(const Attribute& attribute, const 
 
 void zvNativeComboBoxControl::setFont(const wxFont& font)
 {
-    // The drop-down button takes its pixels from the field's cells: the
-    // edit part's text is made as much smaller, so that the field's length
-    // of characters still shows in what is left.
+    // The drop-down button takes its pixels from the field's cells: it
+    // grows into what the text leaves of them; at its least width the edit
+    // part's text is made as much smaller as it needs, so that the field's
+    // length of characters still shows in what is left.
     const wxString sample = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     wxCoord sampleWidth = 0, sampleHeight = 0;
     wxFont scaled(font);
     if (font.IsOk())
         GetTextExtent(sample, &sampleWidth, &sampleHeight, nullptr, nullptr, &scaled);
-    const double needed = static_cast<double>(sampleWidth) * control->width / sample.length();
-    const int32_t room = size.x - COMBO_DROP_DOWN_PIXELS - COMBO_EDIT_FRAME_PIXELS;
+    // The field's own cells: the box has two more, which the button is
+    // given.
+    const int32_t characters = maxOf(minOf(control->fieldlen, control->width), 1);
+    const double needed = static_cast<double>(sampleWidth) * characters / sample.length();
+    const int32_t button = font.IsOk() ? dropDownPixels(size, needed) : COMBO_DROP_DOWN_PIXELS;
+    setDropDownButtonWidth(this, button > COMBO_DROP_DOWN_PIXELS ? button : -1);
+    const int32_t room = size.x - button - COMBO_EDIT_FRAME_PIXELS;
     if (font.IsOk() && room < needed && room > needed / 2)
         scaled.SetFractionalPointSize(font.GetFractionalPointSize() * room / needed);
     zvNativeMultiDataControl::setFont(scaled);

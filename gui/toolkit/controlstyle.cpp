@@ -92,6 +92,25 @@ void setCaptionFontNow(wxWindow* control, const wxFont& font)
     pango_attr_list_unref(attributes);
 }
 
+namespace {
+
+void setToggleButtonWidth(GtkWidget* widget, gpointer width)
+{
+    if (GTK_IS_TOGGLE_BUTTON(widget))
+        gtk_widget_set_size_request(widget, *static_cast<int*>(width), -1);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), setToggleButtonWidth, width);
+}
+
+}  // namespace
+
+void setDropDownButtonWidth(wxWindow* comboBox, int width)
+{
+    GtkWidget* widget = comboBox ? GTK_WIDGET(comboBox->GetHandle()) : nullptr;
+    if (widget && GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), setToggleButtonWidth, &width);
+}
+
 wxSize toolkitMinimumSize(wxWindow* control)
 {
     GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;

@@ -19,6 +19,11 @@ void styleFieldControls(wxWindow* holder);
 // between is the previous font's.
 void setCaptionFontNow(wxWindow* control, const wxFont& font);
 
+// Makes the drop-down button inside a combo box the given pixels wide (-1:
+// the toolkit's own width, no more than its arrow's, a sliver beside a wide
+// edit part).
+void setDropDownButtonWidth(wxWindow* comboBox, int width);
+
 // The smallest size the toolkit lays the control out in: a check box's or
 // radio button's whole minimum (its indicator and caption), else the room
 // its frames take (borders and padding, its inner widgets' too). Smaller,

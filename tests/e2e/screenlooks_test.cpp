@@ -725,6 +725,78 @@ TEST(GuiOffButtonRow, TheButtonsShowInTheToolkitsColours)
     keepShotOnFailure(dir, std::string("GuiOffButtonRow") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
+// Adwaita's focus and selection blue.
+bool isBlue(uint32_t pixel)
+{
+    const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+    return b > 180 && r < 120 && g > 90 && g < 170;
+}
+
+// A COMBO with the input's focus in a window of 1260x1000: its drop-down
+// button, between the edit part's blue focus frame and the button's own
+// right outline, is as wide as most of the edit part's height, not a sliver
+// beside a wide edit part.
+TEST(ComboLook, TheDropDownButtonGrowsWithALargeWindow)
+{
+    TempDir dir;
+    const std::string program = "10 DIM S$(3)*20, SUP$*20\n"
+                                "20 S$(1)=\"Acme Ltd\" : S$(2)=\"Bolt & Co\" : S$(3)=\"Crane plc\"\n"
+                                "30 PRINT FIELDS \"2,14,COMBO 20,=\": MAT S$\n" +
+                                readyLine(40) +
+                                "50 RINPUT FIELDS \"2,14,COMBO 20\": SUP$\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    int frameHeight = -1, buttonWidth = -1;
+    std::vector<uint8_t> previous;
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        const bool settled = previous == shot.rgb;
+        previous = shot.rgb;
+        if (!settled)
+            return "";
+        // The focus frame's top: the first row with a long run of blue.
+        int top = -1, left = -1;
+        for (int y = 0; y < shot.height && top < 0; y++) {
+            int run = 0;
+            for (int x = 0; x < shot.width; x++) {
+                run = isBlue(shot.pixel(x, y)) ? run + 1 : 0;
+                if (run >= 100) {
+                    top = y;
+                    left = x - run + 1;
+                }
+            }
+        }
+        if (top < 0)
+            return "";
+        int right = left;
+        while (right + 1 < shot.width && isBlue(shot.pixel(right + 1, top)))
+            right++;
+        int bottom = top;
+        while (bottom + 1 < shot.height && isBlue(shot.pixel(left + 10, bottom + 1)))
+            bottom++;
+        while (bottom + 1 < shot.height && !isBlue(shot.pixel(left + 10, bottom + 1)) && bottom - top < 200)
+            bottom++;
+        frameHeight = bottom - top + 1;
+        // The button's right outline: the last pixel darker than the
+        // window's background on the frame's middle row, within a frame's
+        // height to the right of the edit part.
+        const int middle = (top + bottom) / 2;
+        const uint32_t background = shot.pixel(shot.width - 5, middle);
+        int outline = right;
+        for (int x = right + 1; x < shot.width - 1 && x <= right + 2 * frameHeight; x++)
+            if (shot.pixel(x, middle) != background)
+                outline = x;
+        buttonWidth = outline - right;
+        return "1 1";
+    };
+    const char* keys = "sleep 1\nxdotool windowsize $w 1260 1000\nsleep 2\nlook large\n"
+                       "/usr/bin/import -window root shot.png\nk Return\n";
+    const int code = runProgramTyped(dir, "", program, keys, "^Zolvane", look);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_GT(frameHeight, 20) << "no large combo box found";
+    EXPECT_GE(buttonWidth * 4, frameHeight * 3) << "the frame is " << frameHeight << " pixels high";
+    keepShotOnFailure(dir, std::string("ComboLook") + (underWindowManager() ? ".WindowManager" : ""));
+}
+
 }  // namespace
 
 // A printed field whose text has an underscore inside a word ("p_wide")
