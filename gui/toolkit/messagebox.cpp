@@ -157,7 +157,11 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     // user answers it by keys as soon as it shows. The request is made from
     // the box's own modal loop: one made before ShowModal is lost, and the
     // keys stayed with the main window.
-    box.CallAfter([&box] { presentWithFocus(&box); });
+    bool answered = false, reading = false;
+    box.CallAfter([&box, &answered] {
+        if (!answered)
+            presentWithFocus(&box);
+    });
     // The box answers the keys in the window's key queue, in their order:
     // those typed before it showed (they were meant for it), then those
     // typed into it, which the window the program's input goes to queues
@@ -167,7 +171,6 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
         if (!queueAsInputWindow(event))
             event.Skip();
     });
-    bool answered = false, reading = false;
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [&box, &answered, &reading, style, typedKey](wxTimerEvent&) {
         // Reading a key may serve events, this timer's among them.
@@ -189,13 +192,23 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
             // box again while the box is up (it is modal), and the keys
             // typed between the box's going and the manager's next choice
             // would reach no window.
+            //
+            // An answer from keys typed ahead can come before the window
+            // manager has shown the box: the box then takes no focus any
+            // more (a manager that shows it late would hand it the keys
+            // that follow, and they would be lost with the box). A focus
+            // the manager gave it while the program's window was asked for
+            // it is handed over just as the box goes.
             answered = true;
+            gtk_window_set_accept_focus(GTK_WINDOW(box.GetHandle()), FALSE);
             wxWindow* target = focusTarget();
             auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr;
             if (!frame || !passKeyboardFocus(&box, frame)) {
                 returnFocusToTarget();
-                if (frame)
+                if (frame) {
                     waitForFocusIn(frame, 1000);
+                    passKeyboardFocus(&box, frame);
+                }
             }
             box.EndModal(pressed);
         }

@@ -378,12 +378,18 @@ void hideCommandConsole()
     // The main frame takes the keys before the console goes: a console
     // hidden while it holds the focus leaves the focus to the X server's
     // root, which hands the keys typed meanwhile (a line typed ahead of a
-    // short run) to no window of ours. Without a window manager the focus
-    // request is carried out before the console is unmapped; a window
-    // manager acts on it in its own time, which is waited for a while.
+    // short run) to no window of ours. A console that holds the focus hands
+    // it over itself, at once, every key typed before the move queued by
+    // the console; the frame is then only brought to the front. Otherwise
+    // (the frame not on the screen yet, the focus elsewhere) the frame asks
+    // for the focus: without a window manager the request is carried out
+    // before the console is unmapped; a window manager acts on it in its own
+    // time, which is waited for a while.
     if (mainFrame && mainFrame->IsShown() && !unattendedMode) {
+        const bool passed = passKeyboardFocus(commandConsole, mainFrame);
         mainFrame->showAndRaiseFrame();
-        waitForFocusIn(mainFrame, CONSOLE_HANDOVER_MILLISECONDS);
+        if (!passed)
+            waitForFocusIn(mainFrame, CONSOLE_HANDOVER_MILLISECONDS);
     }
     commandConsole->Hide();
 }

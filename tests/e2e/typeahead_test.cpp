@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "support/testsupport.h"
 #include "support/typedsession.h"
 
 namespace {
@@ -93,6 +94,28 @@ TEST_P(TypedAhead, ThePromptReceivesTheWholeLine)
     for (auto it = std::sregex_iterator(log.begin(), log.end(), failed); it != std::sregex_iterator(); ++it)
         errors.insert(std::stoi((*it)[1]));
     EXPECT_EQ(errors, c.errors) << log;
+}
+
+// A run typed at the console's prompt whose first statement is an input on
+// the program's screen, with that input's keys and the line after the run
+// typed right behind the RUN line in one stream: the console hands the keys
+// to the main window as the run starts, and back as it ends, and every key
+// reaches the input or the prompt it was typed for.
+TEST(ScreenTypedAhead, TheRunsFirstInputAndThePromptAfterReadTheirKeys)
+{
+    TempDir dir;
+    writeFile(dir.file("p.prc"), "10 DIM A$*20\n"
+                                 "20 INPUT FIELDS \"2,2,C 20\": A$\n"
+                                 "30 OPEN #9: \"NAME=field.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                 "40 PRINT #9: RTRM$(A$) : CLOSE #9:\n");
+    const std::string script = TYPED_SCRIPT_HEAD +
+                               "xdotool type --delay 10 'PROC P.PRC\nRUN\nquick brown 0123\nSYSTEM 7\n'\n"
+                               "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                               "kill $pid 2>/dev/null\n" +
+                               std::string(TYPED_SCRIPT_TAIL);
+    const int code = runTyped(dir, script);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt")) << readFile(dir.file("typed.log"));
+    EXPECT_EQ(fileExists(dir.file("field.txt")) ? readFile(dir.file("field.txt")) : "", "quick brown 0123\r\n");
 }
 
 std::string caseName(const ::testing::TestParamInfo<TypeAheadCase>& info)
