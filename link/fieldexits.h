@@ -14,7 +14,10 @@ enum : int {
 };
 // Exit codes of a native control's own choice: a check box or radio button
 // clicked (205), an item picked from a combo box's list (208), each when the
-// field has no function key of its own. Such a choice ends the input.
+// field has no function key of its own. Like a click, such a choice moves
+// the input to the control's field and the input goes on there, unless the
+// field being edited ends the input on every move (an EXIT field, or a
+// changed CHGEXIT one): the input then ends, and FKEY tells the choice.
 enum : int { EXIT_BOX_CLICKED = 205, EXIT_ITEM_PICKED = 208 };
 // Exit codes of the GRID and LIST controls: moves that keep the selection
 // (126, 127), Shift with an arrow or a page key (133 to 138), a click that

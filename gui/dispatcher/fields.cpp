@@ -817,25 +817,6 @@ static int32_t fieldForcesExit(const cfld& block, int32_t code)
     return EXIT_ENTER;
 }
 
-// A check box or radio button clicked, or an item picked from a combo box's
-// list, on the control of one of the statement's fields: the choice ends the
-// input with its key, as a function key would, on that field (its index in
-// *index).
-static bool choiceEndsInput(int32_t code, const cfld* blocks, int32_t count, int32_t* index)
-{
-    if (code != EXIT_BOX_CLICKED && code != EXIT_ITEM_PICKED)
-        return false;
-    const zvNativeControl* source = terminalKeys.lastKeyRecord.control;
-    if (!source)
-        return false;
-    for (int32_t i = 0; i < count; i++)
-        if (blocks[i].fieldData && blocks[i].fieldData->nativeControl == source) {
-            *index = i;
-            return true;
-        }
-    return false;
-}
-
 // Edits one field: 0 or an error; *exitCode receives the field's exit code.
 // The help key, when the program traps HELP, ends the statement with 5.
 int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount, int32_t cursor,
@@ -1004,10 +985,7 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
         int32_t number;
         if (code == EXIT_ENTER && !c.enterClearsFkey && fkeyOfKeyCode(block.keyValue, &number))
             Clientinputstate.fkey = number;
-        if (!endsHere && choiceEndsInput(code, blocks, count, &next)) {
-            *current = next;
-            Clientinputstate.fkey = code;
-        } else if (!endsHere && !isExitKeyCode(code)) {
+        if (!endsHere && !isExitKeyCode(code)) {
             const int32_t forced = fieldForcesExit(block, code);
             if (forced != EXIT_ENTER) {
                 const bool leaves = (block.fieldFlags & FIELD_LEAVE) &&

@@ -52,13 +52,14 @@ const char* const SCREEN_PROGRAM =
     "20 LET A$=\"Paid\" : LET B$=\"^Cash\" : LET C$=\"Card\" : LET X$=\"blue\"\n"
     "30 LET L$(1)=\"red\" : LET L$(2)=\"green\" : LET L$(3)=\"blue\"\n"
     "40 PRINT FIELDS \"5,10,COMBO 8,=\": MAT L$\n"
-    "45 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
-    "50 FOR I=1 TO 3\n"
-    "55 OPEN #2: \"name=input\"&STR$(I)&\".txt,replace\", DISPLAY, OUTPUT : CLOSE #2:\n"
-    "60 RINPUT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1;5,10,COMBO 8\": A$,B$,C$,X$\n"
-    "70 PRINT #1: A$;\"|\";B$;\"|\";C$;\"|\";X$;\"|\";FKEY;CURFLD\n"
-    "75 NEXT I\n"
-    "76 OPEN #2: \"name=input4.txt,replace\", DISPLAY, OUTPUT : CLOSE #2:\n"
+    "45 PRINT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1;5,10,COMBO 8\": A$,B$,C$,X$\n"
+    "46 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "47 CLOSE #2:\n"
+    "50 RINPUT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1;5,10,COMBO 8\": A$,B$,C$,X$\n"
+    "60 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "70 PRINT #1: A$;\"|\";B$;\"|\";C$;\"|\";X$;\"|\";FKEY\n"
+    "75 OPEN #2: \"name=second.txt,replace\", DISPLAY, OUTPUT\n"
+    "76 CLOSE #2:\n"
     "80 RINPUT FIELDS \"5,10,COMBO 8\": X$\n"
     "90 PRINT #1: X$;\"|\";FKEY\n"
     "100 CLOSE #1:\n"
@@ -67,25 +68,21 @@ const char* const SCREEN_PROGRAM =
 TEST(CheckFields, KeysChangeTheBoxesTheRadioGroupAndTheComboAndTheProgramReadsThemBack)
 {
     TempDir dir;
-    // Space checks the box and ends the input with its click key, 205.
-    // The next input starts at the first field again: Tab twice to the
-    // second radio button, Space chooses it, clears the first and ends the
-    // input with 205. The next: Tab three times to the combo, "gr" typed
-    // over its text, Enter. Then the list opened with Alt+Down, its second
-    // item chosen with Down and Enter, which ends the input with 208.
-    const std::string expected = "^Paid   |^Cash   |Card    |blue| 205  1\r\n"
-                                 "^Paid   |Cash    |^Card   |blue| 205  3\r\n"
-                                 "^Paid   |Cash    |^Card   |gr| 0  4\r\n"
-                                 "green| 208\r\n";
+    // Space checks the box (its click key, 205, ends nothing); Tab twice
+    // to the second radio button, Space chooses it and clears the first;
+    // Tab to the combo, "gr" typed over its text, Enter. Then the list
+    // opened with Alt+Down, its second item chosen with Down and Enter, and
+    // Enter.
+    const std::string expected = "^Paid   |Cash    |^Card   |gr| 0\r\ngreen| 0\r\n";
     const std::string written =
         runWithKeys(dir, SCREEN_PROGRAM,
-                    waitFor("input1.txt") + "xdotool key space\n" + waitFor("input2.txt") +
-                        "xdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\nxdotool key space\n" +
-                        waitFor("input3.txt") +
-                        "xdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\n"
-                        "xdotool type gr\nsleep 0.3\nxdotool key Return\n" +
-                        waitFor("input4.txt") +
-                        "xdotool key alt+Down\nsleep 1\nxdotool key Down\nsleep 0.5\nxdotool key Return");
+                    waitFor("first.txt") +
+                        "xdotool key space\nsleep 0.5\nxdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\n"
+                        "xdotool key space\nsleep 0.5\nxdotool key Tab\nsleep 0.3\nxdotool type gr\nsleep 0.3\n"
+                        "xdotool key Return\n" +
+                        waitFor("second.txt") +
+                        "xdotool key alt+Down\nsleep 1\nxdotool key Down\nsleep 0.5\nxdotool key Return\nsleep 1\n"
+                        "xdotool key Return");
     EXPECT_EQ(written, expected);
 }
 

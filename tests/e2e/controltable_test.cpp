@@ -92,28 +92,62 @@ const ControlRow ROWS[] = {
     // A button: its click is its key.
     {"button", "click", TEXTS "PRINT FIELDS \"6,2,C 8,,B12\": \"Save\"\n", TEXT_INPUT, TEXT_VALUES,
      "at cell_6_4\n", "abcdef//1| 12", true},
-    // Check box and radio buttons: Space and clicks change them and end the
-    // input with the field's function key, FKEY 205 without one.
-    {"check", "Space", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\n", "^Paid/^Cash/Card| 205", false},
-    {"check", "click", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_3_3\n", "^Paid/^Cash/Card| 205", false},
+    // Check box and radio buttons: Space and clicks change them. Without a
+    // key part the change (FKEY 205) takes the input to the control's field
+    // and the input goes on there; an EXIT field (X) that is edited ends it
+    // with FKEY 205, a field with a key part with its key.
+    {"check", "Space, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\nk Return\n", "^Paid/^Cash/Card| 0", false},
+    {"check", "Space twice, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "k space\nk space\nk Return\n",
+     "Paid/^Cash/Card| 0", false},
+    {"check", "click, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_3_3\nk Return\n",
+     "^Paid/^Cash/Card| 0", false},
+    {"check", "click while a text box is edited, typed, Enter", TEXTS "C$=\"Paid\"\n",
+     "RINPUT FIELDS \"3,2,C 10;5,2,CHECK 8\": A$, C$", "RTRM$(A$)&\"/\"&RTRM$(C$)&\"/\"&STR$(CURFLD)",
+     "at cell_5_3\nty z\nk Return\n", "abcdef/^Paid/2| 0", false},
+    {"check", "Space on an EXIT field", CHECKS, "RINPUT FIELDS \"3,2,CHECK 8,X\": C$", "RTRM$(C$)", "k space\n",
+     "^Paid| 205", false},
+    {"check", "click on an EXIT field", CHECKS, "RINPUT FIELDS \"3,2,CHECK 8,X\": C$", "RTRM$(C$)", "at cell_3_3\n",
+     "^Paid| 205", false},
     // (A field with a key part stands where no other row's field does: a
     // field without one on its cells would take its key.)
     {"check", "click on one with a key part", CHECKS, "RINPUT FIELDS \"7,2,CHECK 8,,33\": C$", "RTRM$(C$)",
      "at cell_7_3\n", "^Paid| 33", false},
     {"check", "Space on one with a key part", "C$=\"^Paid\"\n", "RINPUT FIELDS \"7,2,CHECK 8,,33\": C$",
      "RTRM$(C$)", "k space\n", "Paid| 33", false},
-    {"radio", "Tab twice, Space", CHECKS, CHECK_INPUT, CHECK_VALUES,
-     "k Tab\nsleep 0.5\nk Tab\nsleep 0.5\nk space\n", "Paid/Cash/^Card| 205", false},
-    {"radio", "click", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_5_3\n", "Paid/Cash/^Card| 205", false},
-    // The combo box: typed text, or an item of its list.
+    {"radio", "Tab twice, Space, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES,
+     "k Tab\nsleep 0.5\nk Tab\nsleep 0.5\nk space\nk Return\n", "Paid/Cash/^Card| 0", false},
+    {"radio", "click, Enter", CHECKS, CHECK_INPUT, CHECK_VALUES, "at cell_5_3\nk Return\n",
+     "Paid/Cash/^Card| 0", false},
+    {"radio", "click on an EXIT field", CHECKS,
+     "RINPUT FIELDS \"4,2,RADIO 8,1X;5,2,RADIO 8,1X\": R1$, R2$", "RTRM$(R1$)&\"/\"&RTRM$(R2$)",
+     "at cell_5_3\n", "Cash/^Card| 205", false},
+    // The combo box: typed text, or an item of its list, chosen by keys
+    // (Alt+Down, Down, Enter) or by clicks (on its button, then on the
+    // item). A chosen item takes the field's length: a shorter one is
+    // padded with blanks (the x typed after it finds no room; a G field's
+    // variable drops the blanks again), a longer one (the list's item cut
+    // to the field under ON SOFLOW IGNORE) cut. Without a key part the
+    // input goes on in the combo; an EXIT field (X), or a CHGEXIT field (E)
+    // that the choice changed, ends with FKEY 208, a field with a key part
+    // with its key.
     {"combo", "typed over, Enter", COMBO_SCREEN, COMBO_INPUT, "X$", "k End\nk BackSpace\nk BackSpace\nk BackSpace\n"
      "ty gr\nk Return\n", "gr| 0", false},
-    // An item chosen from the list ends the input with FKEY 208, or with
-    // the field's own function key; a shorter item is padded to the field,
-    // whose blanks a G field's variable does not keep.
-    {"combo", "Alt+Down, Down, Enter", COMBO_SCREEN, COMBO_INPUT, "X$&\"/\"&STR$(LEN(X$))",
-     "k alt+Down\nsleep 1\nk Down\nk Return\n", "green/5| 208", false},
-    {"combo", "Alt+Down, Down, Enter on one with a key part",
+    {"combo", "keys choose a shorter item, End, x typed, Enter", COMBO_SCREEN, COMBO_INPUT,
+     "X$&\"/\"&STR$(LEN(X$))", "k alt+Down\nsleep 1\nk Down\nk Return\nsleep 0.5\nk End\nty x\nk Return\n",
+     "green/5| 0", false},
+    {"combo", "clicks choose a shorter item, Enter", COMBO_SCREEN, COMBO_INPUT, "X$",
+     "dropat button_3\npick 2\nk Return\n", "blue| 0", false},
+    {"combo", "keys choose a longer item, Enter",
+     "ON SOFLOW IGNORE\nT$(1)=\"red\" : T$(2)=\"turquoise\" : T$(3)=\"blue\"\n"
+     "PRINT FIELDS \"3,2,COMBO 8,=\": MAT T$\nX$=\"red\"\n",
+     COMBO_INPUT, "X$", "k alt+Down\nsleep 1\nk Down\nk Return\nsleep 0.5\nk Return\n", "turquois| 0", false},
+    {"combo", "keys choose an item on an EXIT field", COMBO_SCREEN, "RINPUT FIELDS \"3,2,COMBO 8,X\": X$", "X$",
+     "k alt+Down\nsleep 1\nk Down\nk Return\n", "green| 208", false},
+    {"combo", "clicks choose an item on an EXIT field", COMBO_SCREEN, "RINPUT FIELDS \"3,2,COMBO 8,X\": X$", "X$",
+     "dropat button_3\npick 1\n", "green| 208", false},
+    {"combo", "keys choose an item on a CHGEXIT field", COMBO_SCREEN, "RINPUT FIELDS \"3,2,COMBO 8,E\": X$", "X$",
+     "k alt+Down\nsleep 1\nk Down\nk Return\n", "green| 208", false},
+    {"combo", "keys choose an item on one with a key part",
      "PRINT FIELDS \"7,2,COMBO 8,=\": MAT L$\nX$=\"red\"\n", "RINPUT FIELDS \"7,2,COMBO 8,,6\": X$", "X$",
      "k alt+Down\nsleep 1\nk Down\nk Return\n", "green| 6", false},
     {"combo", "Escape", COMBO_SCREEN, COMBO_INPUT, "X$", "k Escape\n", "red| 99", false},
@@ -222,7 +256,19 @@ std::string tableKeys(const std::vector<size_t>& rows)
         "at() { look $1; xdotool mousemove --window $w $X $Y click 1; sleep 0.4; }\n"
         "ctrlat() { look $1; xdotool mousemove --window $w $X $Y keydown ctrl click 1 keyup ctrl; sleep 0.4; }\n"
         "twiceat() { look $1; xdotool mousemove --window $w $X $Y click --repeat 2 --delay 80 1; sleep 0.4; }\n"
-        "ready() { for i in $(seq 1 300); do [ -f ready$1.txt ] && return 0; sleep 0.1; done; return 1; }\n";
+        "ready() { for i in $(seq 1 300); do [ -f ready$1.txt ] && return 0; sleep 0.1; done; return 1; }\n"
+        // A click that opens a combo box's list (a window of its own: the
+        // largest of those shown after the click), then a click on item $1
+        // of its three.
+        "shown() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }\n"
+        "largest() { b=0; p=; for id in $(comm -13 before.ids after.ids); do "
+        "eval $(xdotool getwindowgeometry --shell $id | sed 's/^/P/'); "
+        "[ $((PWIDTH * PHEIGHT)) -gt $b ] && { b=$((PWIDTH * PHEIGHT)); p=$id; }; done; }\n"
+        "dropat() { shown >before.ids; look $1; xdotool mousemove --window $w $X $Y click 1; p=; "
+        "for i in $(seq 1 100); do shown >after.ids; largest; [ $b -gt 400 ] && break; sleep 0.1; done; "
+        "sleep 0.5; }\n"
+        "pick() { [ -n \"$p\" ] || return 1; eval $(xdotool getwindowgeometry --shell $p | sed 's/^/P/'); "
+        "xdotool mousemove $((PX + PWIDTH / 2)) $((PY + PHEIGHT * (2 * $1 + 1) / 6)) click 1; sleep 0.4; }\n";
     for (size_t n = 0; n < rows.size(); n++) {
         const std::string next = std::to_string(n);
         keys += "ready " + next + " || { xdotool key Escape; ready " + next + " || { xdotool key Escape; ready " +
@@ -305,7 +351,9 @@ CellArea cellArea(const WindowShot& shot)
 }
 
 // Where a look name points: "cell_R_C", the middle of the screen's cell
-// (1-based); "row_R_C_J", the middle of data row J (0-based) of the LIST or
+// (1-based); "button_R", 4 pixels inside the right end of what row R
+// shows in the window's left half (the drop-down button of a combo box
+// there); "row_R_C_J", the middle of data row J (0-based) of the LIST or
 // GRID whose headings lie at cell R, C (the headings are a cell and 4
 // pixels high, the rows 2 pixels less than a cell).
 std::string pointOf(const std::string& name, const WindowShot& shot)
@@ -317,6 +365,14 @@ std::string pointOf(const std::string& name, const WindowShot& shot)
     if (sscanf(name.c_str(), "cell_%d_%d", &r, &c) == 2)
         return std::to_string((c - 1) * area.cellWidth + area.cellWidth / 2) + " " +
                std::to_string(area.top + (r - 1) * area.cellHeight + area.cellHeight / 2);
+    if (sscanf(name.c_str(), "button_%d", &r) == 1) {
+        const int y = area.top + (r - 1) * area.cellHeight + area.cellHeight / 2;
+        const uint32_t panel = shot.pixel(0, shot.height - 1);
+        for (int x = shot.width / 2; x > 4; x--)
+            if (shot.pixel(x, y) != panel)
+                return std::to_string(x - 4) + " " + std::to_string(y);
+        return "";
+    }
     if (sscanf(name.c_str(), "row_%d_%d_%d", &r, &c, &j) == 3) {
         const int pitch = area.cellHeight - 2;
         return std::to_string((c - 1) * area.cellWidth + 3 * area.cellWidth) + " " +

@@ -280,4 +280,124 @@ TEST(TabWindowsProcess, WithTheGuiOffOnlyThePageShownIsDrawnAndAPageBroughtForwa
               "Acme Tools          |^Net 60 days|4434\r\n");
 }
 
+// An input that ended on its third field, an input on another tab page,
+// then the first input again: it starts at its first field (no CURFLD asks
+// for another), where the user's first key goes, whatever the third field
+// is and wherever the fields stand: on a tab page that is turned to again
+// or on window #0. One row: the third field's kind, its specification and
+// variable, what the screen shows first, and whether the row runs with the
+// GUI off (with OPTION 41, which keeps a CHECK or a COMBO there).
+struct StartRow {
+    const char* kind;
+    const char* third;
+    const char* variable;
+    const char* screen;
+    bool guiOff;
+};
+
+const StartRow START_ROWS[] = {
+    {"text box", "C 8", "C$", "C$=\"red\"", true},
+    {"check box", "CHECK 8", "C$", "C$=\"Paid\"", true},
+    {"combo box", "COMBO 8", "C$", "PRINT #W, FIELDS \"R,2,COMBO 8,=\": MAT L$ : C$=\"red\"", true},
+    {"LIST", "LIST 4/20,ROWSUB,SEL", "MAT S",
+     "PRINT #W, FIELDS \"R,2,LIST 4/20,HEADERS\": (MAT H$, MAT W, MAT F$) : "
+     "PRINT #W, FIELDS \"R,2,LIST 4/20,=\": MAT L$",
+     false},
+};
+
+// The fields' place: window #3 (page One of two tab pages on the same
+// cells) at its rows 1 to 3, or window #0 at rows 14 to 16, below the pages.
+struct StartPlace {
+    const char* name;
+    const char* window;
+    int firstRow;
+};
+
+const StartPlace START_PLACES[] = {{"tab page", "3", 1}, {"window #0", "0", 14}};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct StartCase {
+    const StartRow* row;
+    const StartPlace* place;
+};
+
+void runStartTable(const std::string& configuration, bool guiOff)
+{
+    std::vector<StartCase> cases;
+    for (const StartRow& row : START_ROWS)
+        for (const StartPlace& place : START_PLACES)
+            if (!guiOff || row.guiOff)
+                cases.push_back({&row, &place});
+    std::string program = "10 DIM A$*8, B$*8, C$*8, D$*8, L$(3)*8, S(3), H$(1)*8, W(1), F$(1)*8\n"
+                          "20 L$(1)=\"red\" : L$(2)=\"green\" : L$(3)=\"blue\"\n"
+                          "25 H$(1)=\"Colour\" : W(1)=10 : F$(1)=\"C 8\"\n"
+                          "30 OPEN #1: \"NAME=table.txt,REPLACE\", DISPLAY, OUTPUT\n" +
+                          readyLine(40);
+    std::string keys = "xdotool keyup ctrl shift alt\n"
+                       "at() { for i in $(seq 1 300); do [ -f $1.txt ] && return 0; sleep 0.1; done; return 1; }\n"
+                       "reach() { at $1 || { xdotool key Escape; at $1; }; rm -f $1.txt; sleep 0.5; }\n";
+    for (size_t n = 0; n < cases.size(); n++) {
+        const StartRow& row = *cases[n].row;
+        const StartPlace& place = *cases[n].place;
+        const std::string id = std::to_string(n);
+        const int r = place.firstRow;
+        const std::string on = std::string(place.window) == "0" ? "" : std::string("#") + place.window + ", ";
+        const std::string input = std::string("RINPUT ") + on + "FIELDS \"" + std::to_string(r) + ",2,C 8;" +
+                                  std::to_string(r + 1) + ",2,C 8;" + std::to_string(r + 2) + ",2," + row.third +
+                                  "\": A$, B$, " + row.variable;
+        const std::string screen =
+            replaceAll(replaceAll(row.screen, "#W, ", on), "\"R,", "\"" + std::to_string(r + 2) + ",");
+        int line = 100 + static_cast<int>(n) * 100;
+        auto add = [&](const std::string& statement) {
+            program += std::to_string(line++) + " " + statement + "\n";
+        };
+        add("PRINT NEWPAGE");
+        add("OPEN #3: \"SROW=2,SCOL=2,ROWS=10,COLS=40,TAB=One\", DISPLAY, OUTPUT");
+        add("OPEN #4: \"SROW=2,SCOL=2,ROWS=10,COLS=40,TAB=Two\", DISPLAY, OUTPUT");
+        add("A$=\"\" : B$=\"\" : D$=\"\" : " + screen);
+        add("OPEN #2: \"NAME=first" + id + ".txt,REPLACE\", DISPLAY, OUTPUT : CLOSE #2:");
+        add(input);
+        add("F1=CURFLD");
+        add("OPEN #2: \"NAME=second" + id + ".txt,REPLACE\", DISPLAY, OUTPUT : CLOSE #2:");
+        add("RINPUT #4, FIELDS \"2,2,C 8\": D$");
+        add("OPEN #2: \"NAME=third" + id + ".txt,REPLACE\", DISPLAY, OUTPUT : CLOSE #2:");
+        add(input);
+        add("PRINT #1: \"" + id + "|\"&RTRM$(A$)&\"/\"&STR$(F1)&\"/\"&RTRM$(D$)&\"/\"&STR$(CURFLD)&\"/\"&STR$(FKEY)");
+        add("CLOSE #3: : CLOSE #4:");
+        // The first input: Tab twice to the third field, Enter. The other
+        // page's: d, Enter. The first again: q, Enter.
+        keys += "reach first" + id + "\nk Tab\nk Tab\nk Return\n"
+                "reach second" + id + "\nk d\nk Return\n"
+                "reach third" + id + "\nk q\nk Return\n";
+    }
+    program += "9000 CLOSE #1:\nRUN\nSYSTEM 7\n";
+    TempDir dir;
+    EXPECT_EQ(runProgramTyped(dir, configuration, program, keys), 7) << readFile(dir.file("out.txt"));
+    std::vector<std::string> written(cases.size());
+    for (const std::string& line : splitLines(fileExists(dir.file("table.txt")) ? readFile(dir.file("table.txt")) : "")) {
+        size_t n = 0;
+        const size_t bar = line.find('|');
+        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < cases.size())
+            written[n] = line.substr(bar + 1);
+    }
+    for (size_t n = 0; n < cases.size(); n++)
+        EXPECT_EQ(written[n], "q/3/d/1/0\r") << cases[n].row->kind << " on " << cases[n].place->name;
+}
+
+TEST(TabWindowsProcess, AnInputThatEndedOnItsThirdFieldStartsAgainAtItsFirstWithTheGuiOn)
+{
+    runStartTable("", false);
+}
+
+TEST(TabWindowsProcess, AnInputThatEndedOnItsThirdFieldStartsAgainAtItsFirstWithTheGuiOff)
+{
+    runStartTable("GUI OFF\nOPTION 41\n", true);
+}
+
 }  // namespace

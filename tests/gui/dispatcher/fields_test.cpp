@@ -232,6 +232,14 @@ TEST_F(FieldsExecution, ExitCodesEndInputWithTheirKeys)
         {"1,1,C 3,L;2,1,C 3", {KEY_DOWN_, KEY_DOWN_, KEY_ENTER_}, 0, 0, 1},   // in the middle it moves
         {"1,1,C 3,X;2,1,C 3", {KEY_TAB_}, 0, 110, 1},               // EXIT ends on every movement
         {"1,1,C 3,P;2,1,C 3", {KEY_ENTER_}, 0, 0, 2},               // a protected field is passed over
+        // A check box's click (FKEY 205) and a combo box's choice (208) are
+        // moves: the input goes on, unless the field ends on every move.
+        {"1,1,C 3;2,1,C 3", {0xCD00, KEY_DOWN_, KEY_ENTER_}, 0, 0, 2},
+        {"1,1,C 3;2,1,C 3", {0xD000, KEY_ENTER_}, 0, 0, 1},
+        {"1,1,C 3,X;2,1,C 3", {0xCD00}, 0, 205, 1},
+        {"1,1,C 3,X;2,1,C 3", {0xD000}, 0, 208, 1},
+        {"1,1,C 3,E;2,1,C 3", {'x', 0xD000}, 0, 208, 1},
+        {"1,1,C 3,E;2,1,C 3", {0xD000, KEY_ENTER_}, 0, 0, 1},       // unchanged, the input goes on
     };
     for (const auto& c : cases) {
         Clientfieldsconfig.enterClearsFkey = 0;
