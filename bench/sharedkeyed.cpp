@@ -10,6 +10,12 @@
 // one autocommit statement per change (INSERT, UPDATE of the key by key,
 // DELETE by key), with a second process holding a connection open.
 //
+// Beside them the system calls alone that a shared keyed statement of a
+// version-2 key file makes (CALLS): the same locks, lengths and writes on
+// the same kind of files, with nothing of the runtime around them, so that
+// the runtime's own share of a statement is seen against the floor its
+// system calls set.
+//
 // A program REWRITEs and DELETEs the record it has just READ by key; SQLite
 // finds the row by its key inside the statement. Both are given: the
 // statement alone (the READ and the statement, less the READs alone) and
@@ -21,7 +27,7 @@
 // spell of load falls on all alike. The load average is printed before and
 // after.
 //
-// ONLY names one engine to run alone (v1, v2, isam, sqlite), once, for a
+// ONLY names one engine to run alone (v1, v2, isam, calls, sqlite), once, for a
 // system-call trace: a line "phase NAME" goes to the standard error before
 // each phase, so that `strace -o FILE bench_sharedkeyed N /tmp 1 v2` shows
 // which system calls each phase made (bench/README.md). A list of engines
@@ -37,7 +43,10 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -62,10 +71,10 @@
 #define RECORD_BYTES 128
 #define KEY_BYTES 10
 
-enum Engine { V1, V2, ISAM, SQLITE, ENGINES };
-static const char* const ENGINE_NAMES[ENGINES] = {"v1", "v2", "isam", "sqlite"};
+enum Engine { V1, V2, ISAM, CALLS, SQLITE, ENGINES };
+static const char* const ENGINE_NAMES[ENGINES] = {"v1", "v2", "isam", "calls", "sqlite"};
 static const char* const ENGINE_TITLES[ENGINES] = {"B-tree version 1", "B-tree version 2", "ISAM",
-                                                   "SQLite WAL, synchronous=OFF"};
+                                                   "System calls alone (v2 SHR)", "SQLite WAL, synchronous=OFF"};
 
 // Processor time of this process so far, user and system, in microseconds.
 static double cpuNow()
@@ -268,6 +277,108 @@ static Figures runOurs(Engine kind, bool shared, const std::vector<uint32_t>& or
     return f;
 }
 
+// The system calls of a shared keyed statement on a version-2 key file as
+// a trace of the runtime shows them, alone: each file opened twice (the
+// runtime takes its update markers through a second open), the markers and
+// record locks as open-file-description locks at the runtime's offsets.
+// WRITE: the key file's marker and the data file's header lock taken, the
+// data file's length, the record appended, both given back. READ: the
+// record's lock taken, the last one given back. REWRITE: the marker, the
+// record written, the marker given back. DELETE: the marker, the status
+// byte written, the record's lock and the marker given back.
+static Figures runCalls(const std::vector<uint32_t>& order, const std::string& folder, bool traced)
+{
+    std::string dataPath = folder + "/sharedkeyed.calls";
+    std::string keyPath = folder + "/sharedkeyed.callskey";
+    int data = open(dataPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int key = open(keyPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int dataTwin = open(dataPath.c_str(), O_RDWR | O_CLOEXEC);
+    int keyTwin = open(keyPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (data < 0 || key < 0 || dataTwin < 0 || keyTwin < 0)
+        fail("open", errno);
+    SecondProcess other;
+    other.start([&] {
+        open(dataPath.c_str(), O_RDWR);
+        open(keyPath.c_str(), O_RDWR);
+    });
+    const off_t marker = static_cast<off_t>(qkshareUpdateMarkerOffset());
+    auto lock = [](int fd, short type, off_t start, off_t length) {
+        struct flock range {};
+        range.l_type = type;
+        range.l_whence = SEEK_SET;
+        range.l_start = start;
+        range.l_len = length;
+        if (fcntl(fd, F_OFD_SETLK, &range) != 0)
+            fail("lock", errno);
+    };
+    auto recordLock = [&](uint32_t n) { return marker - 4 - static_cast<off_t>(n % 1000000); };
+    const int64_t header = 256, bytes = RECORD_BYTES + 1;
+    uint8_t record[RECORD_BYTES + 1];
+    memset(record, 'x', sizeof record);
+    size_t n = order.size();
+    Figures f;
+
+    phase(traced, "WRITE");
+    double start = cpuNow();
+    for (size_t i = 0; i < n; i++) {
+        lock(keyTwin, F_WRLCK, marker, 1);
+        lock(dataTwin, F_WRLCK, marker, 1);
+        struct stat st;
+        if (fstat(data, &st) != 0)
+            fail("fstat", errno);
+        iovec v{record, static_cast<size_t>(bytes)};
+        if (pwritev2(data, &v, 1, 0, RWF_APPEND) != bytes)
+            fail("append", errno);
+        lock(dataTwin, F_UNLCK, 0, 0);
+        lock(keyTwin, F_UNLCK, 0, 0);
+    }
+    f.write = (cpuNow() - start) / static_cast<double>(n);
+
+    auto at = [&](size_t i) { return static_cast<off_t>(header + bytes * static_cast<int64_t>(order[i] % n)); };
+    phase(traced, "READ+REWRITE");
+    start = cpuNow();
+    for (size_t i = 0; i < n; i++) {
+        if (i > 0)
+            lock(data, F_UNLCK, recordLock(order[i - 1]), 1);
+        lock(data, F_WRLCK, recordLock(order[i]), 1);
+        lock(keyTwin, F_WRLCK, marker, 1);
+        if (pwrite(data, record, static_cast<size_t>(bytes), at(i)) != bytes)
+            fail("rewrite", errno);
+        lock(keyTwin, F_UNLCK, 0, 0);
+    }
+    lock(data, F_UNLCK, recordLock(order[n - 1]), 1);
+    f.readRewrite = (cpuNow() - start) / static_cast<double>(n);
+
+    phase(traced, "READ");
+    start = cpuNow();
+    for (size_t i = 0; i < n; i++) {
+        if (i > 0)
+            lock(data, F_UNLCK, recordLock(order[i - 1]), 1);
+        lock(data, F_WRLCK, recordLock(order[i]), 1);
+    }
+    lock(data, F_UNLCK, recordLock(order[n - 1]), 1);
+    f.read = (cpuNow() - start) / static_cast<double>(n);
+
+    phase(traced, "READ+DELETE");
+    start = cpuNow();
+    const uint8_t deleted = 'D';
+    for (size_t i = 0; i < n; i++) {
+        lock(data, F_WRLCK, recordLock(order[i]), 1);
+        lock(keyTwin, F_WRLCK, marker, 1);
+        if (pwrite(data, &deleted, 1, at(i)) != 1)
+            fail("delete", errno);
+        lock(data, F_UNLCK, recordLock(order[i]), 1);
+        lock(keyTwin, F_UNLCK, 0, 0);
+    }
+    f.readDelete = (cpuNow() - start) / static_cast<double>(n);
+    phase(traced, "end");
+    for (int fd : {data, key, dataTwin, keyTwin})
+        close(fd);
+    unlink(dataPath.c_str());
+    unlink(keyPath.c_str());
+    return f;
+}
+
 #ifdef ZV_HAVE_SQLITE
 static Figures runSqlite(const std::vector<uint32_t>& order, const std::string& folder, bool traced)
 {
@@ -429,6 +540,10 @@ int main(int argc, char** argv)
                 continue;
             }
 #endif
+            if (e == CALLS) {
+                seen[e][1].push_back(runCalls(order, folder, traced));
+                continue;
+            }
             seen[e][1].push_back(runOurs(static_cast<Engine>(e), true, order, folder, traced));
             if (!traced)
                 seen[e][0].push_back(runOurs(static_cast<Engine>(e), false, order, folder, false));
@@ -464,7 +579,7 @@ int main(int argc, char** argv)
         for (int shared = 1; shared >= 0; shared--) {
             if (seen[e][shared].empty())
                 continue;
-            std::string title = std::string(ENGINE_TITLES[e]) + (e == SQLITE ? "" : shared ? ", SHR" : ", NOSHR");
+            std::string title = std::string(ENGINE_TITLES[e]) + (e >= CALLS ? "" : shared ? ", SHR" : ", NOSHR");
             printf("%-36s", title.c_str());
             for (const Column& c : columns)
                 printf(" %13.2f", medianOf(e, shared, c.field));

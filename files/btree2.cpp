@@ -531,10 +531,18 @@ static uint8_t* viewFor(fcb* keyFile, int32_t last)
 
 // The number the next appended node gets: 0 or 4123 when the file does not
 // end at a node boundary.
-static int nextNodeNumber(fcb* keyFile, int32_t* number, int64_t* length)
+// inChange: the caller is an update inside the key file's open change,
+// which knows the file's length while it has appended nothing (every node
+// such an update appends goes through the journal first), so that no
+// system call is needed.
+static int nextNodeNumber(fcb* keyFile, int32_t* number, int64_t* length, bool inChange = false)
 {
     Btree2Work* w = workOf(keyFile);
-    int64_t size = fileOsLength(w->handle);
+    int64_t size = inChange ? keyJournalLength(keyFile) : -1;
+    if (size < 0)
+        size = fileOsLength(w->handle);
+    else
+        ZV_INVARIANT(size == fileOsLength(w->handle));
     if (size < BTREE2_FIRST_NODE_OFFSET + NODE || (size - BTREE2_FIRST_NODE_OFFSET) % NODE != 0)
         return ERR_INDEX_DAMAGED;
     *length = size;
@@ -1203,9 +1211,15 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
             failedAt = i;
     }
     if (r == 0) {
-        for (int i = 0; i < plan->count; i++)
+        for (int i = 0; i < plan->count; i++) {
             if (plan->items[i].append != 2)
                 keep(keyFile, plan->items[i].number, plan->items[i].node);
+            // A node appended lies within the file: a search reaches it
+            // through the mapping without asking the system for the length.
+            // A rollback that cuts it off forgets this length again.
+            if (plan->items[i].append == 1 && w->readView)
+                w->readableBytes = std::max(w->readableBytes, nodeOffset(plan->items[i].number) + NODE);
+        }
         return journaled ? keyJournalEnd(keyFile, true) : 0;
     }
     // Take back: the nodes rewritten so far, and the one that failed, get
@@ -1299,7 +1313,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     int32_t next = 0;
     int64_t length = 0;
     if (r == 0)
-        r = nextNodeNumber(keyFile, &next, &length);
+        r = nextNodeNumber(keyFile, &next, &length, true);
     if (r != 0) {
         return r;
     }

@@ -388,7 +388,6 @@ static int closeFile(fcb* file, int holdLock, MarkerOf whose)
             fileOsCheckHandle(handle);
         keyJournalDetach(file);
         readViewDrop(&file->recordView);
-        readViewDrop(&file->appendView);
         if (qkshareClose(handle) != 0 && !error)
             error = lastError(ERR_BAD_HANDLE);
     }

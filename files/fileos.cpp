@@ -774,9 +774,11 @@ int readViewHolds(ReadView* view, int handle, int64_t offset, const void* bytes,
     if (offset + count > view->bytes) {
         int64_t need = offset + count;
         int64_t mapped = std::max((need + READ_VIEW_STEP - 1) / READ_VIEW_STEP * READ_VIEW_STEP, 2 * view->bytes);
+        int64_t known = view->known;
         int saved = osGetLastError();
         readViewDrop(view);
         view->handle = handle;
+        view->known = known;
         view->view = fileOsMapToRead(handle, mapped);
         osSetLastError(saved);
         if (!view->view) {

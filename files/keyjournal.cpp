@@ -659,6 +659,14 @@ bool keyJournalActive(const fcb* keyFile)
     return j && j->depth > 0;
 }
 
+int64_t keyJournalLength(const fcb* keyFile)
+{
+    const KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth == 0 || j->grows || j->fileLength < 0 || j->fileLength == KEY_JOURNAL_NO_APPEND)
+        return -1;
+    return j->fileLength;
+}
+
 bool keyJournalInMemory(fcb* keyFile, bool shared)
 {
     KeyJournal* j = journalOf(keyFile);

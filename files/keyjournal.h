@@ -163,6 +163,11 @@ uint64_t newKeyFileIdentity();
 bool keyJournalCrossesPage(int64_t offset, int64_t length);
 // Whether a change is open on the key file.
 bool keyJournalActive(const fcb* keyFile);
+// The key file's length as its open change knows it without asking the
+// system: the length the change began with, while the change has appended
+// nothing; -1 when no change is open, or it began without that length or
+// has appended.
+int64_t keyJournalLength(const fcb* keyFile);
 // Whether the key file's journal is kept in memory when the file is held
 // NOSHR, or shared (a version-2 key file of this machine), as the change
 // says: it has not been refused a mapping. A change then costs no system

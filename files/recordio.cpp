@@ -237,7 +237,7 @@ static int appendAtEnd(ufcb* unit, const uint8_t* bytes, int64_t count, int64_t 
             }
             return error;
         }
-        int64_t at = readViewHolds(&file->appendView, file->handle, expected, bytes, count) == 1 ? expected : -1;
+        int64_t at = readViewHolds(&file->recordView, file->handle, expected, bytes, count) == 1 ? expected : -1;
         if (at < 0) {
             // The record is the file's last unless another program cut the
             // file since the append: then nothing of it is left to take off.

@@ -137,7 +137,6 @@ void removeFcb(fcb* file)
     ZV_FREE(file->indexWork);
     keyJournalDetach(file);
     readViewDrop(&file->recordView);
-    readViewDrop(&file->appendView);
     ZV_DELETE(file);
 }
 

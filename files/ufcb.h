@@ -102,11 +102,11 @@ struct fcb {
     // A data file's keyed change under way (keyedchange.h), whose journals
     // take the old bytes of every write over the file's bytes.
     KeyedChange* keyedChange = nullptr;
-    // The file mapped for reading its records; it goes at the physical close.
+    // The file mapped for reading its records, and for seeing where a
+    // shared append landed without asking the system: one mapping, so that
+    // a page an append brought in is mapped once for both; it goes at the
+    // physical close.
     ReadView recordView;
-    // The file mapped where a shared append landed, to see it there without
-    // asking the system; it goes at the physical close.
-    ReadView appendView;
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;
