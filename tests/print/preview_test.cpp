@@ -589,6 +589,37 @@ TEST(WxPrintPreview, AtOneHundredPercentThePageIsThePrintedPagesSize)
     memcpy(bytes, data.data(), data.size());
     WindowShot shot;
     int ppiX = 0, ppiY = 0, waited = 0;
+    // The page: the first row with a long run of white, inside its outline.
+    auto grey = [&](int x, int y) { return static_cast<int>((shot.pixel(x, y) >> 8) & 0xFF); };
+    int pageLeft = -1, pageTop = -1, pageWidth = 0;
+    auto findPage = [&] {
+        pageLeft = pageTop = -1;
+        pageWidth = 0;
+        for (int y = 0; y < shot.height && pageTop < 0; y++)
+            for (int x = 0; x < shot.width;) {
+                int end = x;
+                while (end < shot.width && shot.pixel(end, y) == 0xFFFFFF)
+                    end++;
+                if (end - x > 300) {
+                    pageTop = y;
+                    pageLeft = x + 1;
+                    pageWidth = end - x - 1;
+                    break;
+                }
+                x = end + 1;
+            }
+    };
+    // Dark pixels inside the page, down to below the first line.
+    auto pageHasInk = [&] {
+        findPage();
+        if (pageTop < 0 || ppiX <= 0)
+            return false;
+        for (int y = pageTop + 2; y < std::min(shot.height, pageTop + ppiX); y++)
+            for (int x = pageLeft + 2; x < pageLeft + pageWidth - 3; x++)
+                if (grey(x, y) < 128)
+                    return true;
+        return false;
+    };
     PreviewScript script({
         [&] {
             wxPrintPreviewBase* preview = previewOf(job.previewFrame);
@@ -602,12 +633,16 @@ TEST(WxPrintPreview, AtOneHundredPercentThePageIsThePrintedPagesSize)
             return true;
         },
         [&] {
+            // The page is drawn once the toolkit paints it, later on a busy
+            // machine: the grab counts once the page shows the first line's
+            // ink.
             if (++waited < 4)
                 return false;
             job.previewFrame->Raise();
             GtkWidget* widget = static_cast<GtkWidget*>(job.previewFrame->GetHandle());
             GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
-            return (window && grabWindow("", gdk_x11_window_get_xid(window), shot)) || waited > 30;
+            return (window && grabWindow("", gdk_x11_window_get_xid(window), shot) && pageHasInk()) ||
+                   waited > 60;
         },
         [&] {
             sendCommand(job.previewFrame, wxEVT_MENU, 6006);
@@ -620,22 +655,7 @@ TEST(WxPrintPreview, AtOneHundredPercentThePageIsThePrintedPagesSize)
     ASSERT_EQ(ppiX, ppiY);
     ASSERT_GT(shot.width, 0);
 
-    // The page: the first row with a long run of white, inside its outline.
-    auto grey = [&](int x, int y) { return static_cast<int>((shot.pixel(x, y) >> 8) & 0xFF); };
-    int pageLeft = -1, pageTop = -1, pageWidth = 0;
-    for (int y = 0; y < shot.height && pageTop < 0; y++)
-        for (int x = 0; x < shot.width;) {
-            int end = x;
-            while (end < shot.width && shot.pixel(end, y) == 0xFFFFFF)
-                end++;
-            if (end - x > 300) {
-                pageTop = y;
-                pageLeft = x + 1;
-                pageWidth = end - x - 1;
-                break;
-            }
-            x = end + 1;
-        }
+    findPage();
     mkdir("screenshots", 0755);
     writePpm(shot, "screenshots/WxPrintPreview.OneHundredPercent.ppm");
     ASSERT_GE(pageTop, 0) << "no page: screenshots/WxPrintPreview.OneHundredPercent.ppm";
