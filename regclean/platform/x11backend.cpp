@@ -300,8 +300,12 @@ public:
         e.xclient.data.l[1] = static_cast<long>(netMaximizedVert);
         e.xclient.data.l[2] = static_cast<long>(netMaximizedHorz);
         e.xclient.data.l[3] = 1;
+        // Sent with the placement that follows it (the work area, or the
+        // place to restore to), in one write: were the two apart, a process
+        // held up between them would have the window manager grant the
+        // state, and perhaps undo it, before the placement comes to move
+        // the window where nothing asked for it any more.
         XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XFlush(display);
     }
     void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) override
     {
