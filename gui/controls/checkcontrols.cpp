@@ -39,11 +39,6 @@ bool spaceReleased(const wxKeyEvent& event, const zvNativeControl* control)
     return event.GetKeyCode() == WXK_SPACE && control->isInputEnabled() && !event.HasAnyModifiers();
 }
 
-// The pixels the indicator and its gap take before the caption (the
-// field controls' look gives the indicator 12 and the gap 2; two more for
-// the indicator's outline).
-constexpr int32_t INDICATOR_PIXELS = 16;
-
 }  // namespace
 
 void fitCaptionFont(wxWindow* box, const wxFont& font)
@@ -51,7 +46,7 @@ void fitCaptionFont(wxWindow* box, const wxFont& font)
     if (!font.IsOk())
         return;
     const wxString caption = box->GetLabel();
-    const int32_t room = box->GetSize().x - INDICATOR_PIXELS;
+    const int32_t room = box->GetSize().x - indicatorPixels(box);
     wxFont fitted(font);
     wxCoord width = 0, height = 0;
     box->GetTextExtent(caption, &width, &height, nullptr, nullptr, &fitted);

@@ -17,6 +17,7 @@
 
 #include "gui/controls/nativecontrol.h"
 #include "gui/controls/textcontrols.h"
+#include "gui/toolkit/controlstyle.h"
 
 class LinkedScreenControl;
 class wxKeyEvent;
@@ -45,6 +46,9 @@ public:
     }
     void setBounds() override
     {
+        // The indicator takes its size from the row before the control is
+        // measured and laid out.
+        fitIndicator(this, rectangle.height);
         zvNativeControl::setBounds();
         fitCaptionFont(this, captionFont);
         keepLeastCaptionSize(this);

@@ -8,6 +8,8 @@
 #include "gui/toolkit/controlstyle.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <gtk/gtk.h>
 #include <wx/font.h>
 #include <wx/fontutil.h>
@@ -94,6 +96,64 @@ void setCaptionFontNow(wxWindow* control, const wxFont& font)
 
 namespace {
 
+// The indicator's side in the field controls' look, the theme's frame
+// around it (a pixel each side) and the gap right of it.
+constexpr int INDICATOR_SIDE = 12;
+constexpr int INDICATOR_FRAME = 1;
+constexpr int INDICATOR_GAP = 2;
+constexpr int LEAST_INDICATOR_SIDE = 3;
+constexpr const char* INDICATOR_SIDE_KEY = "zv-indicator-side";
+
+// A style that gives the indicator the side; one for each side, kept for
+// the process's life and shared by the controls that take that side. The
+// theme's animation of a change is left out: a control measured while it
+// ran would be laid out in a size between the old one and the new.
+GtkCssProvider* indicatorStyle(int side)
+{
+    static std::map<int, GtkCssProvider*> styles;
+    GtkCssProvider*& style = styles[side];
+    if (!style) {
+        const std::string css = "check, radio { min-width: " + std::to_string(side) + "px; min-height: " +
+                                std::to_string(side) + "px; transition: none; }\n";
+        style = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(style, css.c_str(), -1, nullptr);
+    }
+    return style;
+}
+
+}  // namespace
+
+void fitIndicator(wxWindow* control, int height)
+{
+    GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_CHECK_BUTTON(widget))
+        return;
+    // The frame and a pixel above and below it stay within the height, so
+    // that the indicators of rows one under another stand apart.
+    const int side = std::clamp(height - 2 * INDICATOR_FRAME - 2, LEAST_INDICATOR_SIDE, INDICATOR_SIDE);
+    const int given = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), INDICATOR_SIDE_KEY));
+    if (given == side)
+        return;
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    if (given)
+        gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(indicatorStyle(given)));
+    // Above the field controls' look; the toolkit draws and lays the
+    // indicator out in it from the next frame on.
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(indicatorStyle(side)),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_set_data(G_OBJECT(widget), INDICATOR_SIDE_KEY, GINT_TO_POINTER(side));
+    gtk_widget_queue_resize(widget);
+}
+
+int indicatorPixels(wxWindow* control)
+{
+    GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
+    const int given = widget ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), INDICATOR_SIDE_KEY)) : 0;
+    return (given ? given : INDICATOR_SIDE) + 2 * INDICATOR_FRAME + INDICATOR_GAP;
+}
+
+namespace {
+
 void setToggleButtonWidth(GtkWidget* widget, gpointer width)
 {
     if (GTK_IS_TOGGLE_BUTTON(widget))
@@ -111,16 +171,37 @@ void setDropDownButtonWidth(wxWindow* comboBox, int width)
         gtk_container_forall(GTK_CONTAINER(widget), setToggleButtonWidth, &width);
 }
 
+namespace {
+
+// The least size of a check box or radio button: its indicator in the
+// size last given (fitIndicator) beside its caption. The toolkit's own
+// measure of the whole button may still hold the indicator's size before
+// that (a button whose resize is already pending keeps its last measure
+// until it is laid out), which would leave the button taller than its row.
+wxSize captionButtonLeastSize(wxWindow* control, GtkWidget* widget)
+{
+    int captionWidth = 0, captionHeight = 0;
+    GtkWidget* caption = gtk_bin_get_child(GTK_BIN(widget));
+    if (caption && gtk_widget_get_visible(caption)) {
+        gtk_widget_get_preferred_width(caption, &captionWidth, nullptr);
+        gtk_widget_get_preferred_height_for_width(caption, captionWidth, &captionHeight, nullptr);
+    }
+    const int indicator = indicatorPixels(control);
+    return wxSize(indicator + captionWidth, std::max(indicator - INDICATOR_GAP, captionHeight));
+}
+
+}  // namespace
+
 wxSize toolkitMinimumSize(wxWindow* control)
 {
     GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
     if (!widget)
         return wxSize(0, 0);
-    // A check box's or radio button's indicator has a fixed size the
-    // toolkit never draws smaller; other controls need room for their
-    // frames, their text shrinking with them.
+    // A check box's or radio button's indicator and caption side by side;
+    // other controls need room for their frames, their text shrinking with
+    // them.
     if (GTK_IS_CHECK_BUTTON(widget))
-        return toolkitLeastRequest(control);
+        return captionButtonLeastSize(control, widget);
     wxSize extents(0, 0);
     addFrameExtents(widget, &extents);
     return extents;

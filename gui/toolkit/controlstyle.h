@@ -19,6 +19,16 @@ void styleFieldControls(wxWindow* holder);
 // between is the previous font's.
 void setCaptionFontNow(wxWindow* control, const wxFont& font);
 
+// Makes a check box's or radio button's indicator, with its frame and a
+// pixel above and below, no higher than the height (the field's row), up to
+// the field controls' usual 12 pixels: the theme's indicator is taller than
+// a small window's rows, and the buttons of rows one under another would
+// overlap. toolkitMinimumSize counts the new size at once.
+void fitIndicator(wxWindow* control, int height);
+// The pixels a check box's or radio button's indicator, its frame and the
+// gap after it take left of the caption.
+int indicatorPixels(wxWindow* control);
+
 // Makes the drop-down button inside a combo box the given pixels wide (-1:
 // the toolkit's own width, no more than its arrow's, a sliver beside a wide
 // edit part).

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <wx/window.h>
 
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/scanning.h"
 #include "files/ufcb.h"
+#include "gui/controls/nativecontrol.h"
 #include "gui/windows/controlfactory.h"
+#include "gui/windows/mainwindows.h"
 #include "gui/models/fieldspec.h"
 #include "gui/windows/screenaction.h"
 #include "gui/controls/screencontrol.h"
@@ -289,6 +292,58 @@ CellBox fieldCells(const cfld& field, int32_t windowColumns)
     return box;
 }
 
+// The cells of the screen over which the field's controls show, as they
+// are laid out on the main screen panel (the screen's cells in pixels): a
+// window on a tab page lies below the page's tabs, lower than its cells'
+// place on the screen, and the part of a control its windows cut off shows
+// nothing. False when none of them shows.
+bool shownCells(const cfld& field, CellBox* box)
+{
+    wxWindow* panel = mainScreenPanel();
+    if (!panel || !panel->IsShownOnScreen())
+        return false;
+    wxRect shown;
+    for (const ScreenControl* piece = field.fieldData; piece; piece = piece->nextChainedControl()) {
+        wxWindow* window = piece->nativeControl ? piece->nativeControl->asWindow() : nullptr;
+        if (!window || !window->IsShownOnScreen())
+            continue;
+        wxRect pixels = window->GetScreenRect();
+        for (wxWindow* holder = window->GetParent(); holder && !pixels.IsEmpty(); holder = holder->GetParent()) {
+            pixels.Intersect(holder->GetScreenRect());
+            if (holder == panel)
+                break;
+        }
+        if (pixels.IsEmpty())
+            continue;
+        shown = shown.IsEmpty() ? pixels : shown.Union(pixels);
+    }
+    if (shown.IsEmpty())
+        return false;
+    // The screen pixel at which a cell of the panel starts.
+    auto cellCorner = [panel](int32_t row, int32_t column) {
+        wxPoint at;
+        wxSize extent;
+        wxRect cells;
+        mainControlContainer()->pixelRectangle(column, row, 1, 1, false, &at, &extent, &cells);
+        return panel->ClientToScreen(at);
+    };
+    // The cell holding the pixel: the last whose corner is not past it.
+    auto rowOf = [&](int y) {
+        int32_t row = 0;
+        while (row + 1 < screenRows && cellCorner(row + 1, 0).y <= y)
+            row++;
+        return row;
+    };
+    auto columnOf = [&](int x) {
+        int32_t column = 0;
+        while (column + 1 < screenColumns && cellCorner(0, column + 1).x <= x)
+            column++;
+        return column;
+    };
+    *box = {rowOf(shown.GetTop()), columnOf(shown.GetLeft()), rowOf(shown.GetBottom()), columnOf(shown.GetRight())};
+    return true;
+}
+
 // Whether the field takes the user's typing: not protected, not a label.
 bool isInputField(const cfld& field)
 {
@@ -303,9 +358,10 @@ int32_t overlap(int32_t from, int32_t to, int32_t otherFrom, int32_t otherTo)
 // What a help frame over rows top..bottom and columns left..right (cells
 // of an area in which the field's window lies at origin, the window
 // windowColumns wide) covers: the cells of the statement's other fields,
-// and anything else the window shows there.
+// and anything else the window shows there. On the screen's panel (shown)
+// a field's controls count where they show.
 HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool characterCells, RowCol origin,
-                        int32_t windowColumns, int32_t top, int32_t left, int32_t bottom, int32_t right)
+                        int32_t windowColumns, bool shown, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
     windowColumns = std::max(windowColumns, 1);
     HelpCover cover;
@@ -313,9 +369,12 @@ HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool c
         const cfld& other = fields.blocks[i];
         if (i == fields.current || other.controlType == CONTROL_NONE || other.width <= 0)
             continue;
-        const CellBox box = fieldCells(other, windowColumns);
-        const int32_t cells = overlap(top, bottom, origin.row + box.top, origin.row + box.bottom) *
-                              overlap(left, right, origin.column + box.left, origin.column + box.right);
+        CellBox box;
+        if (!shown || !shownCells(other, &box)) {
+            box = fieldCells(other, windowColumns);
+            box = {origin.row + box.top, origin.column + box.left, origin.row + box.bottom, origin.column + box.right};
+        }
+        const int32_t cells = overlap(top, bottom, box.top, box.bottom) * overlap(left, right, box.left, box.right);
         if (cells == 0)
             continue;
         cover.anything = true;
@@ -351,13 +410,14 @@ HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool c
 }
 
 HelpCoversField otherFieldsTest(const StatementFields& fields, int32_t screenNum, bool characterCells, RowCol origin,
-                                int32_t windowColumns)
+                                int32_t windowColumns, bool shown = false)
 {
     if (!fields.blocks || fields.count <= 0)
         return {};
-    return [fields, screenNum, characterCells, origin, windowColumns](int32_t top, int32_t left, int32_t bottom,
-                                                                      int32_t right) {
-        return coveredByHelp(fields, screenNum, characterCells, origin, windowColumns, top, left, bottom, right);
+    return [fields, screenNum, characterCells, origin, windowColumns, shown](int32_t top, int32_t left,
+                                                                             int32_t bottom, int32_t right) {
+        return coveredByHelp(fields, screenNum, characterCells, origin, windowColumns, shown, top, left, bottom,
+                             right);
     };
 }
 
@@ -409,14 +469,18 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit, 
         return 0;
     }
     // Otherwise the field's box, moved by the window's origin, is placed on
-    // the whole screen (in GUI mode inside the console's window).
+    // the whole screen (in GUI mode inside the console's window, where the
+    // fields' controls count where they show: a tab page's lie lower than
+    // its cells say by the height of its tabs, more cells in a small window).
     int32_t windowColumns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : screenColumns;
     RowCol origin = window ? window->ufwinorg : RowCol(0, 0);
     CellBox box = fieldCells(field, windowColumns);
     box.right = std::min(box.right, windowColumns - 1);
     box = {box.top + origin.row, box.left + origin.column, box.bottom + origin.row, box.right + origin.column};
+    const bool shown = guiMode() && shownCells(field, &box);
     error = placeInArea(help, screenRows, screenColumns, box, border, shadow,
-                        otherFieldsTest(fields, window ? window->ufnbr : -1, characterCells, origin, windowColumns),
+                        otherFieldsTest(fields, window ? window->ufnbr : -1, characterCells, origin, windowColumns,
+                                        shown),
                         &top, &left);
     if (error)
         return error;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "screen/helpfile.h"
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -249,5 +251,110 @@ TEST(FieldHelpWindow, WithTheGuiOffAHelpBoxAtTheRightEdgeStaysInsideAndWhatItCov
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "",
               std::string(40, ' ') + "|     | 0\r\n");
 }
+
+// The rectangle of a grab that a grid's lines (pure blue) span: left, top,
+// right, bottom; all -1 when it shows none.
+struct PixelBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+PixelBox gridLinesBox(const WindowShot& shot)
+{
+    PixelBox box;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (shot.pixel(x, y) == 0x0000FF) {
+                box.left = box.left < 0 ? x : std::min(box.left, x);
+                box.top = box.top < 0 ? y : box.top;
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+struct GridHelpCase {
+    const char* name;
+    const char* size;   // the main window's "WIDTH HEIGHT"
+    bool tabPage;       // the grid and the customer field on a tab page
+};
+
+void PrintTo(const GridHelpCase& help, std::ostream* os)
+{
+    *os << help.name;
+}
+
+class FieldHelpBesideAGrid : public ::testing::TestWithParam<GridHelpCase> {};
+
+// An order screen whose GRID of 40 lines fills the lower part of the
+// console or of a tab page, under a customer field: the grid's help, shown
+// as the input enters it, lies where it hides none of the grid's rows:
+// every pixel inside the grid's lines shows alike with and without the
+// help, at a small window's size and at a usual one (a tab page's fields
+// lie below its tabs, lower than their cells on the screen say). The window is sized while the program waits on a
+// first input, before the grid and its help are made.
+TEST_P(FieldHelpBesideAGrid, HidesNoRowOfTheGrid)
+{
+    const bool page = GetParam().tabPage;
+    const std::string file = page ? "#3, " : "";
+    const std::string grid = page ? "4,2,GRID 10/60" : "10,2,GRID 10/60";
+    auto program = [&](const std::string& help) {
+        return "10 DIM H$(2)*8, W(2), F$(2)*8, N$(40)*8, A(40), C$*10, X$*1, S(1)\n"
+               "20 H$(1)=\"Item\" : H$(2)=\"Qty\" : W(1)=20 : W(2)=10 : F$(1)=\"C 8\" : F$(2)=\"N 6\"\n"
+               "30 FOR I=1 TO 40 : N$(I)=\"Item\"&STR$(I) : A(I)=I : NEXT I\n" +
+               readyLine(40) +
+               "50 INPUT FIELDS \"1,1,C 1\": X$\n" +
+               (page ? "55 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=70,TAB=Lines\", DISPLAY, OUTPUT\n"
+                       "56 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=70,TAB=Notes\", DISPLAY, OUTPUT\n"
+                     : "") +
+               "60 PRINT " + file + "FIELDS \"2,2,C 10\": \"Customer:\"\n"
+               "70 PRINT " + file + "FIELDS \"" + grid + ",HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+               "80 PRINT " + file + "FIELDS \"" + grid + ",=\": (MAT N$, MAT A)\n"
+               "90 INPUT " + file + "FIELDS \"" + grid + ",SUB,CUR;2,14,C 10\"" + help + ": MAT S, C$\n"
+               "100 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: S(1);FKEY : CLOSE #2:\n"
+               "RUN\n"
+               "SYSTEM 7\n";
+    };
+    auto steadyLook = [](WindowShot* kept, const WindowShot* without) {
+        return [kept, without](const std::string&, const WindowShot& shot) -> std::string {
+            const bool steady = shot.rgb == kept->rgb && shot.width == kept->width;
+            *kept = shot;
+            return steady && (!without || shot.rgb != without->rgb) ? "1 1" : "";
+        };
+    };
+    const std::string keys = std::string("xdotool windowsize $w ") + GetParam().size +
+                             "\nsleep 1\nk Return\nlook screen\n/usr/bin/import -window root shot.png\nk Return\n";
+    WindowShot without, with;
+    for (bool help : {false, true}) {
+        TempDir dir;
+        mkdir(dir.file(".config").c_str(), 0700);
+        mkdir(dir.file(".config/gtk-3.0").c_str(), 0700);
+        writeFile(dir.file(".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
+        const std::string text = help ? ", HELP \"1'Items of the order:\\nUp and Down move,\\nEnter ends'\"" : "";
+        WindowShot* kept = help ? &with : &without;
+        int code = runProgramTyped(dir, "", program(text), keys, "^Zolvane", steadyLook(kept, help ? &without : nullptr));
+        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+        EXPECT_EQ(readFile(dir.file("result.txt")), " 1  0\r\n");
+        keepShotOnFailure(dir, std::string("FieldHelpBesideAGrid") + GetParam().name + (help ? "-help" : "-without") +
+                                   (underWindowManager() ? ".WindowManager" : ""));
+    }
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    const PixelBox box = gridLinesBox(without);
+    ASSERT_GE(box.left, 0) << "the grid shows no lines";
+    int hidden = 0, firstX = -1, firstY = -1;
+    for (int y = box.top; y <= box.bottom; y++)
+        for (int x = box.left; x <= box.right; x++)
+            if (with.pixel(x, y) != without.pixel(x, y) && hidden++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    EXPECT_EQ(hidden, 0) << "the help hides the grid's pixels, the first at " << firstX << "," << firstY;
+    EXPECT_NE(with.rgb, without.rgb) << "the help shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FieldHelpBesideAGrid,
+                         ::testing::Values(GridHelpCase{"Small", "400 300", false},
+                                           GridHelpCase{"SmallTabPage", "400 300", true},
+                                           GridHelpCase{"UsualTabPage", "800 600", true}),
+                         [](const ::testing::TestParamInfo<GridHelpCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -797,6 +797,94 @@ TEST(ComboLook, TheDropDownButtonGrowsWithALargeWindow)
     keepShotOnFailure(dir, std::string("ComboLook") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
+// The bands of rows, top to bottom, between fromY and toY (not included)
+// in which some pixel of the columns fromX to toX (not included) differs
+// from the colour: first and last row of each.
+std::vector<std::pair<int, int>> inkedBands(const WindowShot& shot, uint32_t colour, int fromX, int toX, int fromY,
+                                            int toY)
+{
+    std::vector<std::pair<int, int>> bands;
+    bool inBand = false;
+    for (int y = std::max(fromY, 0); y < std::min(toY, shot.height); y++) {
+        bool inked = false;
+        for (int x = std::max(fromX, 0); x < std::min(toX, shot.width) && !inked; x++)
+            inked = shot.pixel(x, y) != colour;
+        if (inked && !inBand)
+            bands.push_back({y, y});
+        if (inked)
+            bands.back().second = y;
+        inBand = inked;
+    }
+    return bands;
+}
+
+struct RadioRowsSize {
+    const char* name;
+    const char* size;   // the main window's "WIDTH HEIGHT"
+};
+
+void PrintTo(const RadioRowsSize& size, std::ostream* os)
+{
+    *os << size.name;
+}
+
+class RadioRows : public ::testing::TestWithParam<RadioRowsSize> {};
+
+// Six radio buttons of one group in rows one under another, the window
+// sized while their input waits: each button's indicator stays inside its
+// own row, clear of the next one's (the indicators' columns show six bands
+// apart from each other, each at least a few pixels high), at a small
+// window's size as at a usual and a large one, and nothing is written to
+// standard error.
+TEST_P(RadioRows, EachIndicatorFitsItsRow)
+{
+    TempDir dir;
+    const std::string program = "10 DIM R$(6)*10\n"
+                                "20 FOR I=1 TO 6 : R$(I)=\"Choice\"&STR$(I) : NEXT I : R$(2)=\"^\"&R$(2)\n" +
+                                readyLine(40) +
+                                "50 RINPUT FIELDS \"8,2,RADIO 10,1;9,2,RADIO 10,1;10,2,RADIO 10,1;11,2,RADIO 10,1;"
+                                "12,2,RADIO 10,1;13,2,RADIO 10,1\": MAT R$\n"
+                                "60 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: R$(2);FKEY : "
+                                "CLOSE #2:\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    std::vector<std::pair<int, int>> bands;
+    int cellWidth = 0;
+    std::vector<uint8_t> previous;
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        const bool settled = previous == shot.rgb;
+        previous = shot.rgb;
+        if (!settled)
+            return "";
+        // The indicators lie in the second column's cells, before their
+        // captions; the rows between the menu bar and the status bar hold
+        // nothing else there.
+        cellWidth = shot.width / 80;
+        const uint32_t face = mostCommonColour(shot, shot.height / 5, shot.height * 7 / 10, 2);
+        bands = inkedBands(shot, face, cellWidth - 1, cellWidth + 13, shot.height / 5, shot.height * 7 / 10);
+        return "1 1";
+    };
+    const std::string keys = std::string("sleep 1\nxdotool windowsize $w ") + GetParam().size +
+                             "\nsleep 2\nlook radios\n/usr/bin/import -window root shot.png\nk Return\n";
+    const int code = runProgramTyped(dir, "", program, keys, "^Zolvane", look);
+    const std::string out = readFile(dir.file("out.txt"));
+    EXPECT_EQ(code, 7) << out;
+    EXPECT_EQ(readFile(dir.file("result.txt")), "^Choice2   0\r\n");
+    EXPECT_EQ(out.find("Gtk"), std::string::npos) << out;
+    std::string seen;
+    for (const auto& [top, bottom] : bands)
+        seen += " " + std::to_string(top) + "-" + std::to_string(bottom);
+    EXPECT_EQ(bands.size(), 6u) << "the indicators' rows:" << seen;
+    for (const auto& [top, bottom] : bands)
+        EXPECT_GE(bottom - top + 1, 4) << "the indicators' rows:" << seen;
+    keepShotOnFailure(dir, std::string("RadioRows") + GetParam().name + (underWindowManager() ? ".WindowManager" : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RadioRows,
+                         ::testing::Values(RadioRowsSize{"Small", "400 300"}, RadioRowsSize{"Usual", "700 500"},
+                                           RadioRowsSize{"Large", "1260 1000"}),
+                         [](const ::testing::TestParamInfo<RadioRowsSize>& info) { return info.param.name; });
+
 }  // namespace
 
 // A printed field whose text has an underscore inside a word ("p_wide")
