@@ -31,12 +31,17 @@ wxString captionOf(const char* text, int32_t length)
     return literalLabel(text + skip, static_cast<size_t>(maxOf(length - skip, 0)));
 }
 
-// The character window takes the press of Space (a typed blank), so the
-// toolkit never acts on it: its release toggles or selects, while the
-// control takes input.
-bool spaceReleased(const wxKeyEvent& event, const zvNativeControl* control)
+// The character window takes the press of Space (a typed blank) into the
+// key queue, so the toolkit never acts on it: the input toggles or selects
+// when it reads the blank, in order with the keys typed before it. The
+// field then ends as a click ends it, with the key a click pushes; that key
+// stands for this control, as a click's does, not for the one the toolkit's
+// focus was on when Space was typed.
+int spaceExit(zvNativeControl* native, int32_t keyCode, int32_t* result)
 {
-    return event.GetKeyCode() == WXK_SPACE && control->isInputEnabled() && !event.HasAnyModifiers();
+    terminalKeys.lastKeyRecord = keyRecord{native, 0, 0, 1};
+    fkeyOfKeyCode(clickKeyCode(keyCode), result);
+    return 2;
 }
 
 }  // namespace
@@ -131,21 +136,14 @@ void zvNativeCheckBoxControl::setValue(const char* text, int32_t length)
     keepLeastCaptionSize(this);
 }
 
-void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
+int zvNativeCheckBoxControl::spaceRead(int32_t* result)
 {
-    forwardKeyUp(event, this);
-    if (spaceReleased(event, this)) {
-        SetValue(!GetValue());
-        toggled();
-    }
+    SetValue(!GetValue());
+    setCheckedText(control, GetValue());
+    return spaceExit(this, fkeyValue(), result);
 }
 
 void zvNativeCheckBoxControl::onClicked(wxCommandEvent&)
-{
-    toggled();
-}
-
-void zvNativeCheckBoxControl::toggled()
 {
     setCheckedText(control, GetValue());
     pushKey(clickKeyCode(fkeyValue()), this);
@@ -211,13 +209,14 @@ void zvNativeRadioButtonControl::setSelected(bool flag)
     selected = flag ? 1 : 0;
 }
 
-void zvNativeRadioButtonControl::onKeyUp(wxKeyEvent& event)
+int zvNativeRadioButtonControl::spaceRead(int32_t* result)
 {
-    forwardKeyUp(event, this);
-    if (spaceReleased(event, this) && !selected) {
-        showSelected(true);
-        chosen();
-    }
+    if (selected)
+        return 1;
+    showSelected(true);
+    setSelected(true);
+    setCheckedText(control, true);
+    return spaceExit(this, fkeyValue(), result);
 }
 
 void zvNativeRadioButtonControl::onSelected(wxCommandEvent&)

@@ -53,9 +53,14 @@ public:
         fitCaptionFont(this, captionFont);
         keepLeastCaptionSize(this);
     }
-    // Movement and function keys end the input, typed characters do nothing.
+    // Space, read from the key queue in its turn, toggles the box or
+    // selects the button of the field the input is at, whichever control
+    // the toolkit's focus was on when it was typed; movement and function
+    // keys end the input, other typed characters do nothing.
     int translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result) override
     {
+        if (keyCode == ' ' && isInputEnabled())
+            return static_cast<Self*>(this)->spaceRead(result);
         return labelKeyCode(keyCode, result);
     }
 
@@ -78,11 +83,11 @@ public:
     zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
+    // Space read: toggles the box and ends the field as a click does.
+    int spaceRead(int32_t* result);
 
 private:
-    void onKeyUp(wxKeyEvent& event);
     void onClicked(wxCommandEvent& event);
-    void toggled();
     wxDECLARE_EVENT_TABLE();
 };
 
@@ -97,11 +102,13 @@ public:
     // before: its state, its toolkit button and the "^" of its data.
     void setSelected(bool flag);
     bool isSelected() const { return selected != 0; }
+    // Space read: selects the button and ends the field as a click does;
+    // on the button already selected it does nothing.
+    int spaceRead(int32_t* result);
 
 private:
     // The toolkit button on or off.
     void showSelected(bool on);
-    void onKeyUp(wxKeyEvent& event);
     void onSelected(wxCommandEvent& event);
     void chosen();
 

@@ -86,6 +86,23 @@ TEST(CheckFields, KeysChangeTheBoxesTheRadioGroupAndTheComboAndTheProgramReadsTh
     EXPECT_EQ(written, expected);
 }
 
+// The same keys typed ahead in one burst, faster than the program reads
+// them: each Space acts on the field the input is at when the program reads
+// it, after the Tabs typed before it, whichever control the toolkit's focus
+// is on meanwhile. Several rounds, each in a new run.
+TEST(CheckFields, KeysTypedAheadInOneBurstActOnTheFieldTheInputIsAtWhenReadInTurn)
+{
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        const std::string written =
+            runWithKeys(dir, SCREEN_PROGRAM,
+                        waitFor("first.txt") + "xdotool key --delay 15 space Tab Tab space Tab g r Return\n" +
+                            waitFor("second.txt") + "xdotool key Return");
+        EXPECT_EQ(written, "^Paid   |Cash    |^Card   |gr| 0\r\ngr| 0\r\n");
+    }
+}
+
 // Fields with a key part: the choice a click, Space or the combo's list
 // makes ends the input with the field's key at once, the other fields as
 // they were.
@@ -113,6 +130,9 @@ const KeyPartCase KEY_PART_CASES[] = {
     {"Space on the check box", "xdotool key space\n", "^Paid   |Cash    |red| 33\r\n"},
     {"Space on the radio button", "xdotool key Tab\nsleep 0.3\nxdotool key space\n",
      "Paid    |^Cash   |red| 34\r\n"},
+    // Typed ahead: the Space is read once the Tab has taken the input to
+    // the radio button, whichever control the toolkit's focus is on.
+    {"Tab and Space typed in one burst", "xdotool key --delay 15 Tab space\n", "Paid    |^Cash   |red| 34\r\n"},
     {"an item chosen from the combo's list",
      "xdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\nxdotool key alt+Down\nsleep 1\n"
      "xdotool key Down\nsleep 0.5\nxdotool key Return\n",

@@ -90,6 +90,15 @@ protected:
         event.m_keyCode = code;
         window->GetEventHandler()->ProcessEvent(event);
     }
+    // The field editor reading a queued blank while the input is at the
+    // control: the exit the field ends with, or -1 when it ends nothing.
+    int32_t readSpace(ScreenControl* control)
+    {
+        cfld block;
+        block.fieldData = control;
+        int32_t exit = 0;
+        return translateFieldKey(&unit, &block, ' ', &exit) == 2 ? exit : -1;
+    }
 
     ufcb unit;
 };
@@ -119,12 +128,23 @@ TEST_F(WxCheckControls, ACaretShowsACheckedBoxAndAClickWritesTheStateBackAndQueu
         EXPECT_EQ(queued(), std::vector<int32_t>{k.queued}) << k.key;
     }
 
-    // Space, released on the box, toggles it as a click does.
+    // Space toggles it as a click does when the editor reads the blank from
+    // the queue, and the field ends with the click's key; its release on
+    // the box does nothing.
     control->setKeyCode(0);
     keyUp(box, WXK_SPACE);
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_EQ(readSpace(control), 205);
     EXPECT_TRUE(box->GetValue());
     EXPECT_EQ(dataOf(control), "^Yes");
-    EXPECT_EQ(queued(), std::vector<int32_t>{0xCD00});
+    EXPECT_EQ(terminalKeys.lastKeyRecord.control, box);
+    control->setKeyCode(0x0500);
+    EXPECT_EQ(readSpace(control), 5);
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_EQ(dataOf(control), "Yes");
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(readSpace(control), 5);
+    control->setKeyCode(0);
 
     // A box made again from the data shows the same state.
     control->hideFieldControl();
@@ -168,6 +188,7 @@ TEST_F(WxCheckControls, ABoxWithoutInputKeepsItsStateAndGivesTheCharacterWindows
     box->disableInput();
     mouse(box, wxEVT_LEFT_DOWN);
     keyUp(box, WXK_SPACE);
+    EXPECT_EQ(readSpace(control), -1);
     EXPECT_FALSE(box->GetValue());
     EXPECT_EQ(dataOf(control), "Off");
     EXPECT_EQ(queued(), std::vector<int32_t>{0xB000});
@@ -199,12 +220,16 @@ TEST_F(WxCheckControls, ARadioGroupKeepsOneChoicePerWindowAndGroupNumber)
     EXPECT_EQ(dataOf(other), "^Other");
     EXPECT_EQ(queued(), std::vector<int32_t>{0xCD00});
 
-    // Space chooses the first again; a selected button stays as it is.
-    keyUp(one, WXK_SPACE);
-    keyUp(one, WXK_SPACE);
+    // Space read from the queue chooses the first again; a selected button
+    // stays as it is and ends nothing; a release does nothing.
+    keyUp(two, WXK_SPACE);
+    EXPECT_EQ(readSpace(first), 205);
+    EXPECT_EQ(readSpace(first), -1);
     EXPECT_EQ(dataOf(first), "^One");
     EXPECT_EQ(dataOf(second), "Two");
-    EXPECT_EQ(queued(), std::vector<int32_t>{0xCD00});
+    EXPECT_TRUE(one->isSelected() && one->GetValue());
+    EXPECT_FALSE(two->isSelected() || two->GetValue());
+    EXPECT_TRUE(queued().empty());
 
     // The program giving the focus back: the toolkit's selection is undone
     // and nothing is written or queued.
@@ -231,7 +256,7 @@ TEST_F(WxCheckControls, TheEditorsKeysOnACheckBox)
     EXPECT_EQ(dynamic_cast<wxCheckBox*>(box->asWindow())->GetLabelText(), "A & B");
     const struct { int32_t key; int result; int32_t exit; } cases[] = {
         {13, 0, 0}, {0x6300, 0, 0}, {2, 0, 0}, {-1, 0, 0},
-        {'x', 1, 0}, {' ', 1, 0},
+        {'x', 1, 0}, {' ', 2, 205},
         {8, 2, 103}, {14, 2, 103}, {9, 2, 110}, {7, 2, 111}, {10, 2, 104}, {21, 2, 104}, {11, 2, 102},
         {12, 2, 116}, {5, 2, 113}, {23, 2, 112}, {18, 2, 105}, {20, 2, 106}, {0x7500, 2, 117},
         {0x7600, 2, 118}, {0x7C00, 2, 124}, {0xB000, 2, 200}, {0xB100, 2, 201}, {0xCD00, 2, 205},
@@ -291,9 +316,12 @@ TEST_F(WxCheckClicksFreshProcess, ClicksAndSpaceToggleACheckBoxAndLettersDoNothi
     EXPECT_EQ(queued(), std::vector<int32_t>{0x0700});
     ASSERT_TRUE(takeFocus(box));
     ASSERT_TRUE(type("space"));
+    // The blank waits in the queue; the editor reading it toggles the box.
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_EQ(queued(), std::vector<int32_t>{' '});
+    EXPECT_EQ(readSpace(control), 7);
     EXPECT_FALSE(box->GetValue());
     EXPECT_EQ(dataOf(control), "Paid");
-    EXPECT_EQ(queued(), (std::vector<int32_t>{' ', 0x0700}));
     ASSERT_TRUE(type("x"));
     EXPECT_FALSE(box->GetValue());
     EXPECT_EQ(queued(), std::vector<int32_t>{'x'});
@@ -323,11 +351,12 @@ TEST_F(WxCheckClicksFreshProcess, AClickOrSpaceOnARadioButtonClearsTheOtherOfIts
     EXPECT_EQ(queued(), std::vector<int32_t>{});
     ASSERT_TRUE(takeFocus(one));
     ASSERT_TRUE(type("space"));
+    EXPECT_EQ(queued(), std::vector<int32_t>{' '});
+    EXPECT_EQ(readSpace(first), 205);
     EXPECT_TRUE(one->GetValue());
     EXPECT_FALSE(two->GetValue());
     EXPECT_EQ(dataOf(first), "^Cash");
     EXPECT_EQ(dataOf(second), "Card");
-    EXPECT_EQ(queued(), (std::vector<int32_t>{' ', 0xCD00}));
 }
 
 }  // namespace
