@@ -135,28 +135,28 @@ bool queueAsInputWindow(const wxKeyEvent& event)
     return true;
 }
 
-// A key that reaches the box once it is answered: typed while it held the
-// focus, it is handled only after the box has gone from the screen, where the
-// box hands it to no window. The frame of the window the program's input
-// goes to handles it instead, as typed there, before the box's own handlers
-// see it (they would take Return or Tab for the box's buttons).
-gboolean passAnsweredKeyOn(GtkWidget*, GdkEvent* event, gpointer answered)
+// The window of a box that has been answered, while keys may still reach
+// it, or none.
+GdkWindow* answeredBoxWindow = nullptr;
+
+// A key that reaches the box once it is answered was typed while the box
+// held the focus and is handled only after the box has left the screen,
+// where the toolkit hands it to no window. It is handled as typed into the
+// frame of the window the program's input goes to instead.
+bool passAnsweredKeyOn(GdkEvent* event)
 {
-    if (!*static_cast<bool*>(answered) || (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE))
-        return FALSE;
+    if (!answeredBoxWindow || (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) ||
+        event->key.window != answeredBoxWindow)
+        return false;
     wxWindow* target = focusTarget();
     wxWindow* frame = target ? wxGetTopLevelParent(target) : nullptr;
     GtkWidget* widget = frame ? frame->GetHandle() : nullptr;
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!window)
-        return FALSE;
-    GdkEvent* key = gdk_event_copy(event);
-    if (key->key.window)
-        g_object_unref(key->key.window);
-    key->key.window = GDK_WINDOW(g_object_ref(window));
-    gtk_widget_event(widget, key);
-    gdk_event_free(key);
-    return TRUE;
+        return false;
+    g_object_unref(event->key.window);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    return false;
 }
 
 }  // namespace
@@ -195,7 +195,6 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
         if (!queueAsInputWindow(event))
             event.Skip();
     });
-    g_signal_connect(box.GetHandle(), "event", G_CALLBACK(passAnsweredKeyOn), &answered);
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [&box, &answered, &reading, style, typedKey](wxTimerEvent&) {
         // Reading a key may serve events, this timer's among them.
@@ -228,6 +227,8 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
             gtk_window_set_accept_focus(GTK_WINDOW(box.GetHandle()), FALSE);
             wxWindow* target = focusTarget();
             auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr;
+            answeredBoxWindow = gtk_widget_get_window(box.GetHandle());
+            takeEventsFirst(passAnsweredKeyOn);
             passKeyboardFocus(&box, frame, [&box, pressed] { box.EndModal(pressed); });
         }
         reading = false;
@@ -235,7 +236,8 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     keys.Start(10);
     const int button = box.ShowModal();
     keys.Stop();
-    g_signal_handlers_disconnect_by_data(box.GetHandle(), &answered);
+    stopTakingEvents(passAnsweredKeyOn);
+    answeredBoxWindow = nullptr;
     returnFocusToTarget();
     switch (button) {
     case wxID_OK: *answer = 1; break;
