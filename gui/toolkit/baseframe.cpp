@@ -433,46 +433,58 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds)
     }
 }
 
-bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to)
+bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to, const std::function<void()>& then)
 {
 #ifdef GDK_WINDOWING_X11
     GdkWindow* fromWindow = from && from->GetHandle() ? gtk_widget_get_window(from->GetHandle()) : nullptr;
     GdkWindow* toWindow = to && to->GetHandle() ? gtk_widget_get_window(to->GetHandle()) : nullptr;
-    if (!fromWindow || !toWindow || !GDK_IS_X11_WINDOW(fromWindow) || !GDK_IS_X11_WINDOW(toWindow) ||
-        !gdk_window_is_viewable(toWindow))
+    if (!fromWindow || !toWindow || !GDK_IS_X11_WINDOW(fromWindow) || !GDK_IS_X11_WINDOW(toWindow)) {
+        if (then)
+            then();
         return false;
+    }
     GdkDisplay* display = gdk_window_get_display(toWindow);
     Display* server = GDK_DISPLAY_XDISPLAY(display);
     const Window fromId = GDK_WINDOW_XID(fromWindow);
     gdk_x11_display_error_trap_push(display);
-    Window focus = None;
-    int revertTo = 0;
-    XGetInputFocus(server, &focus, &revertTo);
-    // The toolkit gives a frame's focus to the frame itself or to a small
-    // window of its inside it.
-    bool held = focus == fromId;
-    if (!held && focus != None && focus != PointerRoot) {
-        Window root = None, parent = None, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(server, focus, &root, &parent, &children, &count)) {
-            held = parent == fromId;
-            if (children)
-                XFree(children);
+    gdk_x11_display_grab(display);
+    bool held = false;
+    if (gdk_window_is_viewable(toWindow)) {
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(server, &focus, &revertTo);
+        // The toolkit gives a frame's focus to the frame itself or to a
+        // small window of its inside it.
+        held = focus == fromId;
+        if (!held && focus != None && focus != PointerRoot) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(server, focus, &root, &parent, &children, &count)) {
+                held = parent == fromId;
+                if (children)
+                    XFree(children);
+            }
         }
+        if (held)
+            XSetInputFocus(server, GDK_WINDOW_XID(toWindow), RevertToParent, CurrentTime);
     }
-    if (held)
-        XSetInputFocus(server, GDK_WINDOW_XID(toWindow), RevertToParent, CurrentTime);
+    if (then)
+        then();
+    gdk_x11_display_ungrab(display);
     // The server has moved the focus once it answers; the key and focus
     // events before its answer are then in the process's queue.
     XSync(server, False);
     const bool failed = gdk_x11_display_error_trap_pop(display) != 0;
-    if (!held || failed)
-        return false;
-    processPendingEvents();
-    return true;
+    // The keys that reached from before the move go on from it while it is
+    // still there (hidden by then or not).
+    if (held || then)
+        processPendingEvents();
+    return held && !failed;
 #else
     (void)from;
     (void)to;
+    if (then)
+        then();
     return false;
 #endif
 }

@@ -3,6 +3,7 @@
 // child windows.
 #pragma once
 
+#include <functional>
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
@@ -164,9 +165,15 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
 // every key typed before the move has reached from, every later key goes to
 // to. A window manager's activation comes in its own time, and keys typed
 // to a window that goes before it has come reach no window of the
-// runtime's. False (nothing done) when from does not hold the focus or to
-// is not on the screen.
-bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to);
+// runtime's. then (when given) runs whether or not the focus moves, at the
+// same moment as the look at the focus and the move: the server serves no
+// other client from the look until then's requests are done, so neither a
+// key typed nor a window manager's focus request comes in between. A
+// window that then takes off the screen (from itself) can no longer be
+// given the focus by a window manager's request made before it went, which
+// would leave the keys typed next to a window about to go. False when from
+// does not hold the focus or to is not on the screen (the focus not moved).
+bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to, const std::function<void()>& then = {});
 
 // The close request of a frame: the program side ends the run with exit
 // code 20 when closing the main window may end it; otherwise the key 0x5D00

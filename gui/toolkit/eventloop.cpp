@@ -1,6 +1,7 @@
 // eventloop.cpp - the runtime's event loop and its two event pumps.
 #include "gui/toolkit/eventloop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/app.h>
 #include <gtk/gtk.h>
@@ -154,18 +156,21 @@ void stopWatching()
 
 namespace {
 
-EventTaker eventTaker = nullptr;
+std::vector<EventTaker> eventTakers;
 
 void offerEvent(GdkEvent* event, gpointer)
 {
-    if (eventTaker && eventTaker(event))
-        return;
+    // By index: a taker added while one looks (from events it serves)
+    // looks at this event too.
+    for (size_t i = 0; i < eventTakers.size(); i++)
+        if (eventTakers[i](event))
+            return;
     gtk_main_do_event(event);
 }
 
 void putTakerInFront()
 {
-    if (eventTaker)
+    if (!eventTakers.empty())
         gdk_event_handler_set(offerEvent, nullptr, nullptr);
 }
 
@@ -173,8 +178,14 @@ void putTakerInFront()
 
 void takeEventsFirst(EventTaker taker)
 {
-    eventTaker = taker;
+    if (std::find(eventTakers.begin(), eventTakers.end(), taker) == eventTakers.end())
+        eventTakers.push_back(taker);
     putTakerInFront();
+}
+
+void stopTakingEvents(EventTaker taker)
+{
+    eventTakers.erase(std::remove(eventTakers.begin(), eventTakers.end(), taker), eventTakers.end());
 }
 
 wxEventLoopBase* createEventLoop()

@@ -34,8 +34,10 @@ void reportEventQueueing();
 void noteEventsQueued();
 
 // A look at every toolkit event before the toolkit handles it: true when it
-// took the event (the toolkit then never sees it). One at a time; the pumps
-// put it back in front whenever the toolkit's own pump (its yield) has set
-// its plain handler again.
+// took the event (the toolkit then never sees it). Several may look, the
+// first added first; adding one already there changes nothing. The pumps put
+// them back in front whenever the toolkit's own pump (its yield) has set its
+// plain handler again.
 using EventTaker = bool (*)(GdkEvent* event);
 void takeEventsFirst(EventTaker taker);
+void stopTakingEvents(EventTaker taker);

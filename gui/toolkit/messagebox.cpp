@@ -135,6 +135,30 @@ bool queueAsInputWindow(const wxKeyEvent& event)
     return true;
 }
 
+// The window of a box that has been answered, while keys may still reach
+// it, or none.
+GdkWindow* answeredBoxWindow = nullptr;
+
+// A key that reaches the box once it is answered was typed while the box
+// held the focus and is handled only after the box has left the screen,
+// where the toolkit hands it to no window. It is handled as typed into the
+// frame of the window the program's input goes to instead.
+bool passAnsweredKeyOn(GdkEvent* event)
+{
+    if (!answeredBoxWindow || (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) ||
+        event->key.window != answeredBoxWindow)
+        return false;
+    wxWindow* target = focusTarget();
+    wxWindow* frame = target ? wxGetTopLevelParent(target) : nullptr;
+    GtkWidget* widget = frame ? frame->GetHandle() : nullptr;
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window)
+        return false;
+    g_object_unref(event->key.window);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    return false;
+}
+
 }  // namespace
 
 int showMessageBox(const char* text, const char* title, const char* buttons, const char* icon, int32_t* answer,
@@ -185,38 +209,35 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
             if (pressed == wxID_NONE)
                 continue;
             // The keys typed after the answer are the program's: its window
-            // takes the focus while the box is still there to pass them on,
-            // so that none goes to a window that has gone. A box that holds
-            // the focus hands it over itself, at once: a window manager
-            // asked to activate the program's window gives the focus to the
-            // box again while the box is up (it is modal), and the keys
-            // typed between the box's going and the manager's next choice
-            // would reach no window.
+            // takes the focus the box holds, by the runtime's own request
+            // and at once, and the box goes at the same moment, as the X
+            // server counts it. Every key typed before reached the box,
+            // which passes it on as it handles it; every key typed after
+            // reaches the program's window. A window manager's own choice
+            // comes in its own time, too late for keys typed ahead: asked
+            // to activate the program's window while the box is up, it
+            // gives the focus to the box (it is modal), and a request of
+            // the box's made as it showed may be served only now; a box
+            // that went at another moment than its focus could be handed
+            // the keys that follow, and they would go with it.
             //
             // An answer from keys typed ahead can come before the window
-            // manager has shown the box: the box then takes no focus any
-            // more (a manager that shows it late would hand it the keys
-            // that follow, and they would be lost with the box). A focus
-            // the manager gave it while the program's window was asked for
-            // it is handed over just as the box goes.
+            // manager has shown the box: it then takes no focus any more.
             answered = true;
             gtk_window_set_accept_focus(GTK_WINDOW(box.GetHandle()), FALSE);
             wxWindow* target = focusTarget();
             auto* frame = target ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(target)) : nullptr;
-            if (!frame || !passKeyboardFocus(&box, frame)) {
-                returnFocusToTarget();
-                if (frame) {
-                    waitForFocusIn(frame, 1000);
-                    passKeyboardFocus(&box, frame);
-                }
-            }
-            box.EndModal(pressed);
+            answeredBoxWindow = gtk_widget_get_window(box.GetHandle());
+            takeEventsFirst(passAnsweredKeyOn);
+            passKeyboardFocus(&box, frame, [&box, pressed] { box.EndModal(pressed); });
         }
         reading = false;
     });
     keys.Start(10);
     const int button = box.ShowModal();
     keys.Stop();
+    stopTakingEvents(passAnsweredKeyOn);
+    answeredBoxWindow = nullptr;
     returnFocusToTarget();
     switch (button) {
     case wxID_OK: *answer = 1; break;

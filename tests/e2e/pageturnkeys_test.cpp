@@ -175,18 +175,13 @@ void expectEveryRoundToReadItsOwnKeys(const BurstCase& c, bool busy)
     EXPECT_EQ(lines, expected);
 }
 
-// With the GUI on a key is still lost now and then (one in a whole run at
-// load 15-18): that form runs on asking (ZV_BUSY_TESTS=1) with the busy one.
 TEST_P(PageTurnTypedAhead, EveryRoundReadsItsOwnKeys)
 {
-    if (GetParam().gridAndList && !getenv("ZV_BUSY_TESTS"))
-        GTEST_SKIP() << "set ZV_BUSY_TESTS=1 to type the GUI-on bursts";
     expectEveryRoundToReadItsOwnKeys(GetParam(), false);
 }
 
 // Run on asking (ZV_BUSY_TESTS=1): its spinning processes would slow every
-// other test of the whole run beside it, and with the GUI off under a window
-// manager a key is still lost now and then on a machine this busy.
+// other test of the whole run beside it.
 TEST_P(BusyPageTurnTypedAhead, EveryRoundReadsItsOwnKeys)
 {
     if (!getenv("ZV_BUSY_TESTS"))
