@@ -20,6 +20,37 @@
 
 namespace {
 
+// The screen grabbed in two runs of the program made from the field's help
+// clause: without the help, then with it (HELP "HELPTEXT"). A grab is taken
+// once two in a row are alike and, with the help, once it differs from the
+// screen without it. The caret does not blink, so that the two runs show
+// the field alike. Each run must end with 7 and write RESULT.
+template <typename Program>
+void grabWithoutAndWithHelp(const Program& program, const std::string& helpText, const std::string& keys,
+                            const std::string& result, const std::string& shotName, WindowShot* without,
+                            WindowShot* with)
+{
+    auto steadyLook = [](WindowShot* kept, const WindowShot* other) {
+        return [kept, other](const std::string&, const WindowShot& shot) -> std::string {
+            const bool steady = shot.rgb == kept->rgb && shot.width == kept->width;
+            *kept = shot;
+            return steady && (!other || shot.rgb != other->rgb) ? "1 1" : "";
+        };
+    };
+    for (bool help : {false, true}) {
+        TempDir dir;
+        mkdir(dir.file(".config").c_str(), 0700);
+        mkdir(dir.file(".config/gtk-3.0").c_str(), 0700);
+        writeFile(dir.file(".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
+        const std::string text = help ? ", HELP \"" + helpText + "\"" : "";
+        WindowShot* kept = help ? with : without;
+        int code = runProgramTyped(dir, "", program(text), keys, "^Zolvane", steadyLook(kept, help ? without : nullptr));
+        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+        EXPECT_EQ(readFile(dir.file("result.txt")), result);
+        keepShotOnFailure(dir, shotName + (help ? "-help" : "-without") + (underWindowManager() ? ".WindowManager" : ""));
+    }
+}
+
 const std::string HELP_PROGRAM =
     "10 DIM A$*10, B$*10\n" +
     readyLine(20) +
@@ -162,29 +193,10 @@ TEST(FieldHelpWindow, KeepsClearOfTheOtherFieldsControls)
                "RUN\n"
                "SYSTEM 7\n";
     };
-    // A grab is taken once two in a row are alike (and, with the help, once
-    // it differs from the screen without it).
-    auto steadyLook = [](WindowShot* kept, const WindowShot* without) {
-        return [kept, without](const std::string&, const WindowShot& shot) -> std::string {
-            const bool steady = shot.rgb == kept->rgb && shot.width == kept->width;
-            *kept = shot;
-            return steady && (!without || shot.rgb != without->rgb) ? "1 1" : "";
-        };
-    };
     const char* keys = "look screen\n/usr/bin/import -window root shot.png\nk Return\n";
     WindowShot without, with;
-    for (bool help : {false, true}) {
-        TempDir dir;
-        mkdir(dir.file(".config").c_str(), 0700);
-        mkdir(dir.file(".config/gtk-3.0").c_str(), 0700);
-        writeFile(dir.file(".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
-        const std::string text = help ? ", HELP \"1'Customer number\\nfrom the list\\nor a new one'\"" : "";
-        WindowShot* kept = help ? &with : &without;
-        int code = runProgramTyped(dir, "", program(text), keys, "^Zolvane", steadyLook(kept, help ? &without : nullptr));
-        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
-        EXPECT_EQ(readFile(dir.file("result.txt")), " 0\r\n");
-        keepShotOnFailure(dir, help ? "FieldHelpWindow-help" : "FieldHelpWindow-without");
-    }
+    grabWithoutAndWithHelp(program, "1'Customer number\\nfrom the list\\nor a new one'", keys, " 0\r\n",
+                           "FieldHelpWindow", &without, &with);
     ASSERT_EQ(with.width, without.width);
     ASSERT_EQ(with.height, without.height);
     ASSERT_GT(without.width, 0);
@@ -313,29 +325,11 @@ TEST_P(FieldHelpBesideAGrid, HidesNoRowOfTheGrid)
                "RUN\n"
                "SYSTEM 7\n";
     };
-    auto steadyLook = [](WindowShot* kept, const WindowShot* without) {
-        return [kept, without](const std::string&, const WindowShot& shot) -> std::string {
-            const bool steady = shot.rgb == kept->rgb && shot.width == kept->width;
-            *kept = shot;
-            return steady && (!without || shot.rgb != without->rgb) ? "1 1" : "";
-        };
-    };
     const std::string keys = std::string("xdotool windowsize $w ") + GetParam().size +
                              "\nsleep 1\nk Return\nlook screen\n/usr/bin/import -window root shot.png\nk Return\n";
     WindowShot without, with;
-    for (bool help : {false, true}) {
-        TempDir dir;
-        mkdir(dir.file(".config").c_str(), 0700);
-        mkdir(dir.file(".config/gtk-3.0").c_str(), 0700);
-        writeFile(dir.file(".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
-        const std::string text = help ? ", HELP \"1'Items of the order:\\nUp and Down move,\\nEnter ends'\"" : "";
-        WindowShot* kept = help ? &with : &without;
-        int code = runProgramTyped(dir, "", program(text), keys, "^Zolvane", steadyLook(kept, help ? &without : nullptr));
-        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
-        EXPECT_EQ(readFile(dir.file("result.txt")), " 1  0\r\n");
-        keepShotOnFailure(dir, std::string("FieldHelpBesideAGrid") + GetParam().name + (help ? "-help" : "-without") +
-                                   (underWindowManager() ? ".WindowManager" : ""));
-    }
+    grabWithoutAndWithHelp(program, "1'Items of the order:\\nUp and Down move,\\nEnter ends'", keys, " 1  0\r\n",
+                           std::string("FieldHelpBesideAGrid") + GetParam().name, &without, &with);
     ASSERT_EQ(with.width, without.width);
     ASSERT_EQ(with.height, without.height);
     const PixelBox box = gridLinesBox(without);
