@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <wx/window.h>
 
 #include "core/basic.h"
@@ -355,16 +356,20 @@ int32_t overlap(int32_t from, int32_t to, int32_t otherFrom, int32_t otherTo)
     return std::max(0, std::min(to, otherTo) - std::max(from, otherFrom) + 1);
 }
 
-// What a help frame over rows top..bottom and columns left..right (cells
-// of an area in which the field's window lies at origin, the window
-// windowColumns wide) covers: the cells of the statement's other fields,
-// and anything else the window shows there. On the screen's panel (shown)
-// a field's controls count where they show.
-HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool characterCells, RowCol origin,
-                        int32_t windowColumns, bool shown, int32_t top, int32_t left, int32_t bottom, int32_t right)
+// Another field of the statement, where a help frame must keep clear of.
+struct OtherField {
+    CellBox box;
+    bool input;
+};
+
+// The cells of the statement's fields other than the current one (cells of
+// an area in which the field's window lies at origin, the window
+// windowColumns wide). On the screen's panel (shown) a field's controls
+// count where they show.
+std::vector<OtherField> otherFieldCells(const StatementFields& fields, RowCol origin, int32_t windowColumns,
+                                        bool shown)
 {
-    windowColumns = std::max(windowColumns, 1);
-    HelpCover cover;
+    std::vector<OtherField> others;
     for (int32_t i = 0; i < fields.count; i++) {
         const cfld& other = fields.blocks[i];
         if (i == fields.current || other.controlType == CONTROL_NONE || other.width <= 0)
@@ -374,11 +379,26 @@ HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool c
             box = fieldCells(other, windowColumns);
             box = {origin.row + box.top, origin.column + box.left, origin.row + box.bottom, origin.column + box.right};
         }
+        others.push_back({box, isInputField(other)});
+    }
+    return others;
+}
+
+// What a help frame over rows top..bottom and columns left..right covers:
+// the cells of the statement's other fields, and anything else the window
+// shows there.
+HelpCover coveredByHelp(const std::vector<OtherField>& others, const StatementFields& fields, int32_t screenNum,
+                        bool characterCells, RowCol origin, int32_t windowColumns, int32_t top, int32_t left,
+                        int32_t bottom, int32_t right)
+{
+    HelpCover cover;
+    for (const OtherField& other : others) {
+        const CellBox& box = other.box;
         const int32_t cells = overlap(top, bottom, box.top, box.bottom) * overlap(left, right, box.left, box.right);
         if (cells == 0)
             continue;
         cover.anything = true;
-        if (isInputField(other))
+        if (other.input)
             cover.inputCells += cells;
     }
     if (cover.anything || screenNum < 0)
@@ -414,9 +434,11 @@ HelpCoversField otherFieldsTest(const StatementFields& fields, int32_t screenNum
 {
     if (!fields.blocks || fields.count <= 0)
         return {};
-    return [fields, screenNum, characterCells, origin, windowColumns, shown](int32_t top, int32_t left,
-                                                                             int32_t bottom, int32_t right) {
-        return coveredByHelp(fields, screenNum, characterCells, origin, windowColumns, shown, top, left, bottom,
+    windowColumns = std::max(windowColumns, 1);
+    // The fields stay where they are while places for the help are tried.
+    return [others = otherFieldCells(fields, origin, windowColumns, shown), fields, screenNum, characterCells, origin,
+            windowColumns](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+        return coveredByHelp(others, fields, screenNum, characterCells, origin, windowColumns, top, left, bottom,
                              right);
     };
 }

@@ -845,9 +845,7 @@ TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
     std::map<std::string, std::vector<uint8_t>> lastGrab;
     int narrowest = 100000;
     auto look = [&verdicts, &lastGrab, &narrowest](const std::string& name, const WindowShot& shot) -> std::string {
-        const bool settled = lastGrab[name] == shot.rgb;
-        lastGrab[name] = shot.rgb;
-        if (!settled)
+        if (!sameAsLastGrab(lastGrab[name], shot.rgb))
             return "";
         verdicts[name] = findButtonInside(shot);
         narrowest = std::min(narrowest, shot.width);

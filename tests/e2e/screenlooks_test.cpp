@@ -355,9 +355,7 @@ TEST(ListScrollBar, AListOfMoreRowsThanLinesShowsItsScrollBarAndItsLastColumnWho
     std::map<std::string, ListLook> looks;
     std::map<std::string, std::vector<uint8_t>> lastGrab;
     auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
-        const bool settled = lastGrab[name] == shot.rgb;
-        lastGrab[name] = shot.rgb;
-        if (!settled)
+        if (!sameAsLastGrab(lastGrab[name], shot.rgb))
             return "";
         const ListLook seen = lookAtList(shot);
         looks[name] = seen;
@@ -418,9 +416,7 @@ protected:
         WindowShot last;
         std::vector<uint8_t> previous;
         auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
-            const bool settled = previous == shot.rgb;
-            previous = shot.rgb;
-            if (!settled)
+            if (!sameAsLastGrab(previous, shot.rgb))
                 return "";
             last = shot;
             return "1 1";
@@ -749,9 +745,7 @@ TEST(ComboLook, TheDropDownButtonGrowsWithALargeWindow)
     int frameHeight = -1, buttonWidth = -1;
     std::vector<uint8_t> previous;
     auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
-        const bool settled = previous == shot.rgb;
-        previous = shot.rgb;
-        if (!settled)
+        if (!sameAsLastGrab(previous, shot.rgb))
             return "";
         // The focus frame's top: the first row with a long run of blue.
         int top = -1, left = -1;
@@ -852,9 +846,7 @@ TEST_P(RadioRows, EachIndicatorFitsItsRow)
     int cellWidth = 0;
     std::vector<uint8_t> previous;
     auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
-        const bool settled = previous == shot.rgb;
-        previous = shot.rgb;
-        if (!settled)
+        if (!sameAsLastGrab(previous, shot.rgb))
             return "";
         // The indicators lie in the second column's cells, before their
         // captions; the rows between the menu bar and the status bar hold
@@ -912,9 +904,7 @@ TEST(UnderscoreLabel, TheUnderscoreFollowsTheLetterBeforeItInASmallWindow)
         for (int y = shot.height * 3 / 10; y < shot.height * 6 / 10; y++)
             for (int x = 0; x < shot.width / 2; x++)
                 band.push_back(static_cast<uint8_t>(shot.pixel(x, y) & 0xFF));
-        const bool settled = shot.width == size.width && previous == band;
-        previous = band;
-        if (!settled)
+        if (!sameAsLastGrab(previous, band) || shot.width != size.width)
             return "";
         auto inked = [&](int x) {
             for (int y = shot.height * 3 / 10; y < shot.height * 6 / 10; y++) {

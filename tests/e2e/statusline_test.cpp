@@ -190,9 +190,7 @@ TEST(StatusLineProcess, ANarrowWindowShowsNoTextOverAnotherField)
     auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
         // The look counts once the window has its new width and two grabs
         // in a row agree.
-        const bool settled = shot.width == 400 && previous == shot.rgb;
-        previous = shot.rgb;
-        if (!settled)
+        if (!sameAsLastGrab(previous, shot.rgb) || shot.width != 400)
             return "";
         const std::vector<bool> inked = inkedBarColumns(shot);
         seen.clear();

@@ -280,3 +280,10 @@ uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step)
         }
     return best;
 }
+
+bool sameAsLastGrab(std::vector<uint8_t>& previous, const std::vector<uint8_t>& pixels)
+{
+    const bool same = previous == pixels;
+    previous = pixels;
+    return same;
+}

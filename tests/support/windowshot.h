@@ -26,6 +26,12 @@ struct WindowShot {
 // part's background.
 uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step = 1);
 
+// Whether these pixels are the same as the grab before them, which
+// previous holds and which they then replace: a look counts once two grabs
+// in a row agree, as one taken while the window is laid out again can show
+// it half drawn.
+bool sameAsLastGrab(std::vector<uint8_t>& previous, const std::vector<uint8_t>& pixels);
+
 // The window's pixels as the X server of the display (an empty name: the
 // one DISPLAY names) holds them; false when it cannot be read.
 bool grabWindow(const std::string& display, unsigned long window, WindowShot& shot);
