@@ -135,9 +135,11 @@ test)
     # that connects at that moment. It takes 2048 clients, not 256: the tests
     # running at once hold a connection for each program and tool they run,
     # and the server refuses every client past its limit, which the toolkit
-    # reports as "Unable to initialize GTK+".
+    # reports as "Unable to initialize GTK+". It repeats no key (-r): a key
+    # whose release a busy machine holds up past the repeat delay would be
+    # typed again.
     code=0
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -maxclients 2048" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -maxclients 2048 -r" \
         ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || code=$?
     rm -rf "$HOME"
     exit $code

@@ -7,6 +7,7 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "gui/controls/controlhost.h"
+#include "gui/models/fieldspec.h"
 #include "gui/models/keyqueue.h"
 #include "gui/controls/screencontrol.h"
 #include "gui/controls/textcontrols.h"
@@ -37,8 +38,9 @@ wxString captionOf(const char* text, int32_t length)
 // field then ends as a click ends it, with the key a click pushes; that key
 // stands for this control, as a click's does, not for the one the toolkit's
 // focus was on when Space was typed.
-int spaceExit(zvNativeControl* native, int32_t keyCode, int32_t* result)
+int spaceExit(zvNativeControl* native, cfld* field, int32_t keyCode, int32_t* result)
 {
+    field->fieldFlags |= FIELD_CHANGED;
     terminalKeys.lastKeyRecord = keyRecord{native, 0, 0, 1};
     fkeyOfKeyCode(clickKeyCode(keyCode), result);
     return 2;
@@ -136,17 +138,17 @@ void zvNativeCheckBoxControl::setValue(const char* text, int32_t length)
     keepLeastCaptionSize(this);
 }
 
-int zvNativeCheckBoxControl::spaceRead(int32_t* result)
+int zvNativeCheckBoxControl::spaceRead(cfld* field, int32_t* result)
 {
     SetValue(!GetValue());
     setCheckedText(control, GetValue());
-    return spaceExit(this, fkeyValue(), result);
+    return spaceExit(this, field, fkeyValue(), result);
 }
 
 void zvNativeCheckBoxControl::onClicked(wxCommandEvent&)
 {
     setCheckedText(control, GetValue());
-    pushKey(clickKeyCode(fkeyValue()), this);
+    pushStateChangeKey(clickKeyCode(fkeyValue()), this);
 }
 
 // ---- radio button -------------------------------------------------------------------------------
@@ -209,14 +211,14 @@ void zvNativeRadioButtonControl::setSelected(bool flag)
     selected = flag ? 1 : 0;
 }
 
-int zvNativeRadioButtonControl::spaceRead(int32_t* result)
+int zvNativeRadioButtonControl::spaceRead(cfld* field, int32_t* result)
 {
     if (selected)
         return 1;
     showSelected(true);
     setSelected(true);
     setCheckedText(control, true);
-    return spaceExit(this, fkeyValue(), result);
+    return spaceExit(this, field, fkeyValue(), result);
 }
 
 void zvNativeRadioButtonControl::onSelected(wxCommandEvent&)
@@ -237,7 +239,7 @@ void zvNativeRadioButtonControl::chosen()
 {
     setSelected(GetValue());
     setCheckedText(control, selected != 0);
-    pushKey(clickKeyCode(fkeyValue()), this);
+    pushStateChangeKey(clickKeyCode(fkeyValue()), this);
 }
 
 LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber)

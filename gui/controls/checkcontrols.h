@@ -33,6 +33,8 @@ void keepLeastCaptionSize(wxWindow* box);
 
 // What the check box and the radio button share: the caption beside the
 // toolkit's indicator (Window) and the clicks the toolkit acts on itself.
+// A click pushes its key as a change of the control's state, so the field
+// the control shows counts as changed when the input reads the key.
 template <class Self, class Window>
 class zvNativeCaptionControl : public zvNativeControl, public ForwardingWindow<Self, Window> {
 public:
@@ -55,12 +57,13 @@ public:
     }
     // Space, read from the key queue in its turn, toggles the box or
     // selects the button of the field the input is at, whichever control
-    // the toolkit's focus was on when it was typed; movement and function
-    // keys end the input, other typed characters do nothing.
-    int translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result) override
+    // the toolkit's focus was on when it was typed, and marks that field
+    // changed; movement and function keys end the input, other typed
+    // characters do nothing.
+    int translateKey(ufcb*, cfld* field, int32_t keyCode, int32_t* result) override
     {
         if (keyCode == ' ' && isInputEnabled())
-            return static_cast<Self*>(this)->spaceRead(result);
+            return static_cast<Self*>(this)->spaceRead(field, result);
         return labelKeyCode(keyCode, result);
     }
 
@@ -83,8 +86,9 @@ public:
     zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
-    // Space read: toggles the box and ends the field as a click does.
-    int spaceRead(int32_t* result);
+    // Space read: toggles the box, marks the field changed and ends it as
+    // a click does.
+    int spaceRead(cfld* field, int32_t* result);
 
 private:
     void onClicked(wxCommandEvent& event);
@@ -102,9 +106,9 @@ public:
     // before: its state, its toolkit button and the "^" of its data.
     void setSelected(bool flag);
     bool isSelected() const { return selected != 0; }
-    // Space read: selects the button and ends the field as a click does;
-    // on the button already selected it does nothing.
-    int spaceRead(int32_t* result);
+    // Space read: selects the button, marks the field changed and ends it
+    // as a click does; on the button already selected it does nothing.
+    int spaceRead(cfld* field, int32_t* result);
 
 private:
     // The toolkit button on or off.

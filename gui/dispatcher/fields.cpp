@@ -817,6 +817,55 @@ static int32_t fieldForcesExit(const cfld& block, int32_t code)
     return EXIT_ENTER;
 }
 
+// Selecting a radio button clears the one of its group selected before. A
+// button of the statement whose own change was stored at once has its
+// variable stored again, so it follows the data the selection cleared; the
+// others are stored when the input ends.
+static int storeClearedRadios(ufcb* window, cfld* blocks, int32_t fieldCount, int32_t index)
+{
+    const cfld& chosen = blocks[index];
+    if (controlKindOfFormat(chosen.formatFlags) != CONTROL_RADIO)
+        return 0;
+    for (int32_t i = 0; i < fieldCount; i++) {
+        cfld& other = blocks[i];
+        const uint32_t storedChange = FIELD_STORED | FIELD_CHANGED;
+        if (i == index || controlKindOfFormat(other.formatFlags) != CONTROL_RADIO || !other.fieldData ||
+            other.startCursorPos != chosen.startCursorPos || (other.fieldFlags & storedChange) != storedChange)
+            continue;
+        if (int error = storeFieldValue(window, &other))
+            return error;
+    }
+    return 0;
+}
+
+// The key that ended the edit, when a check box's or a radio button's click
+// pushed it: the field that control shows is changed, whichever field the
+// input was at. When that is another field already stored, it is stored
+// again, so its variable follows the click. The record's mark is taken, so
+// the key counts once.
+static int takeStateChange(ufcb* window, cfld* blocks, int32_t fieldCount, int32_t current)
+{
+    keyRecord& record = terminalKeys.lastKeyRecord;
+    if (!record.valid || !record.changesState || !record.control)
+        return 0;
+    record.changesState = false;
+    for (int32_t i = 0; i < fieldCount; i++) {
+        cfld& block = blocks[i];
+        bool shows = false;
+        for (const ScreenControl* piece = block.fieldData; piece && !shows; piece = piece->nextChainedControl())
+            shows = piece->nativeControl == record.control;
+        if (!shows)
+            continue;
+        const bool stored = block.fieldFlags & FIELD_STORED;
+        block.fieldFlags |= FIELD_CHANGED;
+        if (i == current || stored)
+            if (int error = storeFieldValue(window, &block))
+                return error;
+        return storeClearedRadios(window, blocks, fieldCount, i);
+    }
+    return 0;
+}
+
 // Edits one field: 0 or an error; *exitCode receives the field's exit code.
 // The help key, when the program traps HELP, ends the statement with 5.
 int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount, int32_t cursor,
@@ -853,9 +902,14 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
             *exitCode = EXIT_ENTER;
             return ERR_HELP_REQUESTED;
         }
-        if ((block.fieldFlags & FIELD_CHANGED) && code != EXIT_PASTE_LINES && !hasMultiDataControl(block))
+        if ((block.fieldFlags & FIELD_CHANGED) && code != EXIT_PASTE_LINES && !hasMultiDataControl(block)) {
             if (int stored = storeFieldValue(window, &block))
                 return stored;
+            if (int stored = storeClearedRadios(window, blocks, fieldCount, index))
+                return stored;
+        }
+        if (int stored = takeStateChange(window, blocks, fieldCount, index))
+            return stored;
         // A grid or list may keep the input for another cell; a field that
         // any move ends leaves, unless the key starts an edit.
         const bool cells = controlKindHas(block.controlType, KIND_OWN_CELLS);

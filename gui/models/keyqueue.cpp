@@ -55,6 +55,14 @@ int KeyQueue::push(int32_t code, zvNativeControl* control)
     return result;
 }
 
+int KeyQueue::pushStateChange(int32_t code, zvNativeControl* control)
+{
+    int result = push(code, control);
+    if (result == 0)
+        records[writeIndex - 1].changesState = true;
+    return result;
+}
+
 int KeyQueue::pushClick(int32_t code, zvNativeControl* control, int32_t x, int32_t y)
 {
     int result = append(code);
@@ -124,6 +132,11 @@ int appendKeyToQueue(int32_t code)
 int pushKey(int32_t code, zvNativeControl* control)
 {
     return terminalKeys.push(code, control);
+}
+
+int pushStateChangeKey(int32_t code, zvNativeControl* control)
+{
+    return terminalKeys.pushStateChange(code, control);
 }
 
 int pushClickKey(int32_t code, zvNativeControl* control, int32_t screenX, int32_t screenY)

@@ -22,6 +22,10 @@ struct keyRecord {
     // Where a control was clicked, in the screen's pixels, when pointed.
     bool pointed = false;
     int32_t screenX = 0, screenY = 0;
+    // The control's state changed with this key (a check box toggled, a
+    // radio button selected): the field it shows counts as changed when the
+    // input reads the key.
+    bool changesState = false;
 };
 
 class KeyQueue {
@@ -30,6 +34,8 @@ public:
     // first key to the program side in either case.
     int append(int32_t code);
     int push(int32_t code, zvNativeControl* control);
+    // The key of a control whose state the user has just changed.
+    int pushStateChange(int32_t code, zvNativeControl* control);
     // A click on the control at the screen's pixel x, y.
     int pushClick(int32_t code, zvNativeControl* control, int32_t x, int32_t y);
     int pushAt(int32_t code, int32_t row, int32_t column);
@@ -64,5 +70,6 @@ void refuseUnattendedInput(const char* what);
 
 int appendKeyToQueue(int32_t code);
 int pushKey(int32_t code, zvNativeControl* control);
+int pushStateChangeKey(int32_t code, zvNativeControl* control);
 int pushClickKey(int32_t code, zvNativeControl* control, int32_t screenX, int32_t screenY);
 int32_t popKey();

@@ -677,8 +677,9 @@ static void showMark(ufcb* window, ScreenControl* control, bool checked)
 // The keys of a check box or a radio button in cells, as its native
 // control takes them: Space checks or unchecks the box, or selects the
 // button and clears the one of its group (the statement's radio fields of
-// the same group number) selected before, then ends the input with the
-// field's key when it has one; movement and function keys end the input;
+// the same group number) selected before, marking the field changed when
+// its state changes, then ends the input with the field's key when it has
+// one; movement and function keys end the input;
 // typed characters do nothing. False for the keys the editor handles as in
 // any field (Enter, Escape, the page keys, help); else *exit receives the
 // exit code, or -1 to go on.
@@ -697,6 +698,7 @@ static bool markKey(FieldEdit& edit, int32_t key, int* exit)
     const bool checked = control->dataLength() > 0 && control->dataBytes()[0] == '^';
     if (controlKindOfFormat(block->formatFlags) == CONTROL_CHECK_BOX) {
         showMark(edit.window, control, !checked);
+        markChanged(block);
     } else if (!checked) {
         for (int32_t i = 0; i < edit.fields.count; i++) {
             const cfld& other = edit.fields.blocks[i];
@@ -705,8 +707,8 @@ static bool markKey(FieldEdit& edit, int32_t key, int* exit)
                 showMark(edit.window, other.fieldData, false);
         }
         showMark(edit.window, control, true);
+        markChanged(block);
     }
-    block->fieldFlags |= FIELD_CHANGED;
     int32_t number = 0;
     *exit = fkeyOfKeyCode(control->keyCode, &number) ? endWith(number) : -1;
     return true;

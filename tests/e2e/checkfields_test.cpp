@@ -2,11 +2,14 @@
 // program's screen in the real zvcombined, driven by keys typed through the
 // X server: what the user chose comes back in the program's variables.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "support/cellpoints.h"
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
@@ -216,6 +219,123 @@ TEST(CheckFields, WithTheGuiOffOption41ShowsTheFieldsInCellsAndTheKeysAnswerThem
         EXPECT_EQ(differences["after"], "") << "the fields after the keys";
         EXPECT_EQ(readFile(dir.file("result.txt")), c.written);
     }
+}
+
+// A check box's or a radio button's field counts as changed when Space or
+// a click changes its state, with the GUI on as with it off: a CHGEXIT field
+// (E) that the change made ends the input on its next movement, which with
+// the GUI on is the change's own key (FKEY 205) and with it off (where
+// Space ends nothing and a click on the cells only takes the input there)
+// the Tab typed after it. Without E the input goes on: Tab, then Enter.
+// Each row's input starts on the field acted on; CURFLD and FKEY tell where
+// and how it ended.
+struct ChangeRow {
+    const char* kind;
+    const char* way;
+    const char* fields;   // the input's fields, for C$, R1$, R2$ in that order of the variables
+    const char* guiOnKeys;
+    const char* guiOnWritten;
+    const char* guiOffKeys;
+    const char* guiOffWritten;
+};
+
+#define CHECK_FIRST(e) "6,2,CHECK 8" e ";7,2,RADIO 8,1;8,2,RADIO 8,1;3,2,C 10;4,2,C 10\": C$, R1$, R2$, A$, B$"
+#define SECOND_RADIO_FIRST(e) "8,2,RADIO 8,1" e ";7,2,RADIO 8,1;6,2,CHECK 8;3,2,C 10;4,2,C 10\": R2$, R1$, C$, A$, B$"
+#define FIRST_RADIO_FIRST(e) "7,2,RADIO 8,1" e ";8,2,RADIO 8,1;6,2,CHECK 8;3,2,C 10;4,2,C 10\": R1$, R2$, C$, A$, B$"
+#define ON_TAB_ENTER "k Tab\nk Return\n"
+
+const ChangeRow CHANGE_ROWS[] = {
+    {"check box, CHGEXIT", "Space", CHECK_FIRST(",E"), "k space\n", "^Paid/^Cash/Card/1| 205", "k space\nk Tab\n",
+     "^Paid/^Cash/Card/1| 110"},
+    {"check box", "Space", CHECK_FIRST(""), "k space\n" ON_TAB_ENTER, "^Paid/^Cash/Card/2| 0",
+     "k space\n" ON_TAB_ENTER, "^Paid/^Cash/Card/2| 0"},
+    {"check box, CHGEXIT", "click", CHECK_FIRST(",E"), "at cell_6_3\n", "^Paid/^Cash/Card/1| 205",
+     "at cell_6_3\n" ON_TAB_ENTER, "Paid/^Cash/Card/2| 0"},
+    {"check box", "click", CHECK_FIRST(""), "at cell_6_3\n" ON_TAB_ENTER, "^Paid/^Cash/Card/2| 0",
+     "at cell_6_3\n" ON_TAB_ENTER, "Paid/^Cash/Card/2| 0"},
+    {"radio button, CHGEXIT", "Space", SECOND_RADIO_FIRST("E"), "k space\n", "Paid/Cash/^Card/1| 205",
+     "k space\nk Tab\n", "Paid/Cash/^Card/1| 110"},
+    {"radio button", "Space", SECOND_RADIO_FIRST(""), "k space\n" ON_TAB_ENTER, "Paid/Cash/^Card/2| 0",
+     "k space\n" ON_TAB_ENTER, "Paid/Cash/^Card/2| 0"},
+    {"radio button, CHGEXIT", "click", SECOND_RADIO_FIRST("E"), "at cell_8_3\n", "Paid/Cash/^Card/1| 205",
+     "at cell_8_3\n" ON_TAB_ENTER, "Paid/^Cash/Card/2| 0"},
+    {"radio button", "click", SECOND_RADIO_FIRST(""), "at cell_8_3\n" ON_TAB_ENTER, "Paid/Cash/^Card/2| 0",
+     "at cell_8_3\n" ON_TAB_ENTER, "Paid/^Cash/Card/2| 0"},
+    // Space on the button already selected changes nothing.
+    {"radio button already selected, CHGEXIT", "Space", FIRST_RADIO_FIRST("E"), "k space\n" ON_TAB_ENTER,
+     "Paid/^Cash/Card/2| 0", "k space\n" ON_TAB_ENTER, "Paid/^Cash/Card/2| 0"},
+    // The first button chosen, then the second: the first's variable, stored
+    // when it was chosen, follows the choice that cleared it.
+    {"radio button, then the other", "Space, Tab, Space", SECOND_RADIO_FIRST(""), "k space\nk Tab\nk space\nk Return\n",
+     "Paid/^Cash/Card/2| 0", "k space\nk Tab\nk space\nk Return\n", "Paid/^Cash/Card/2| 0"},
+};
+
+// Runs every row in one zvcombined, each after a cleared screen, and
+// compares what each wrote.
+void runChangeRows(bool guiOn)
+{
+    const size_t count = sizeof CHANGE_ROWS / sizeof CHANGE_ROWS[0];
+    std::string program = "10 DIM A$*10, B$*10, C$*8, R1$*8, R2$*8\n"
+                          "20 OPEN #1: \"NAME=table.txt,REPLACE\", DISPLAY, OUTPUT\n" +
+                          readyLine(30);
+    // Each row's input once ready<N>.txt is there; a row whose input did not
+    // end is ended with Escape, so that the next one runs.
+    std::string keys = "xdotool keyup ctrl shift alt\n"
+                       "k() { xdotool key \"$1\"; }\n"
+                       "at() { look $1; xdotool mousemove --window $w $X $Y click 1; sleep 0.4; }\n"
+                       "ready() { for i in $(seq 1 300); do [ -f ready$1.txt ] && return 0; sleep 0.1; done; "
+                       "return 1; }\n";
+    auto waitRow = [&](size_t n) {
+        const std::string next = std::to_string(n);
+        keys += "ready " + next + " || { xdotool key Escape; ready " + next + "; }\nrm -f ready" + next +
+                ".txt\nsleep 1\n";
+    };
+    for (size_t n = 0; n <= count; n++) {
+        const int line = 100 + static_cast<int>(n) * 100;
+        const std::string ready =
+            " OPEN #2: \"NAME=ready" + std::to_string(n) + ".txt,REPLACE\", DISPLAY, OUTPUT : CLOSE #2:\n";
+        waitRow(n);
+        if (n == count) {
+            program += std::to_string(line) + ready + std::to_string(line + 10) + " CLOSE #1:\n";
+            break;
+        }
+        const ChangeRow& row = CHANGE_ROWS[n];
+        program += std::to_string(line) + " PRINT NEWPAGE\n" + std::to_string(line + 10) +
+                   " LET A$=\"abcdef\" : LET B$=\"\" : LET C$=\"Paid\" : LET R1$=\"^Cash\" : LET R2$=\"Card\"\n" +
+                   std::to_string(line + 20) + ready + std::to_string(line + 30) + " RINPUT FIELDS \"" + row.fields +
+                   "\n" + std::to_string(line + 40) + " PRINT #1: \"" + std::to_string(n) +
+                   "|\";RTRM$(C$)&\"/\"&RTRM$(R1$)&\"/\"&RTRM$(R2$)&\"/\"&STR$(CURFLD);\"|\";FKEY\n";
+        keys += guiOn ? row.guiOnKeys : row.guiOffKeys;
+    }
+    program += "RUN\nSYSTEM 7\n";
+    TempDir dir;
+    const std::string configuration = guiOn ? "" : "GUI OFF\nOPTION 41\n";
+    EXPECT_EQ(runProgramTyped(dir, configuration, program, keys, "^Zolvane", pointOf), 7)
+        << readFile(dir.file("out.txt"));
+    std::vector<std::string> written(count);
+    std::istringstream lines(fileExists(dir.file("table.txt")) ? readFile(dir.file("table.txt")) : "");
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t n = 0;
+        const size_t bar = line.find('|');
+        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < count)
+            written[n] = line.substr(bar + 1);
+    }
+    for (size_t n = 0; n < count; n++) {
+        const ChangeRow& row = CHANGE_ROWS[n];
+        EXPECT_EQ(written[n], guiOn ? row.guiOnWritten : row.guiOffWritten) << row.kind << ": " << row.way;
+    }
+}
+
+TEST(CheckFields, ASpaceOrAClickThatChangesTheStateMarksTheFieldChangedWithTheGuiOn)
+{
+    runChangeRows(true);
+}
+
+TEST(CheckFields, ASpaceOrAClickThatChangesTheStateMarksTheFieldChangedWithTheGuiOff)
+{
+    runChangeRows(false);
 }
 
 // With the GUI off under OPTION 41, an INPUT FIELDS whose only field is

@@ -118,6 +118,24 @@ TEST(ScreenTypedAhead, TheRunsFirstInputAndThePromptAfterReadTheirKeys)
     EXPECT_EQ(fileExists(dir.file("field.txt")) ? readFile(dir.file("field.txt")) : "", "quick brown 0123\r\n");
 }
 
+// The tests' own X server repeats no key: a press whose release comes
+// later than a desktop's repeat delay (as the typing tool's can on a busy
+// machine) types its key once, so that a test reads every key it typed
+// once. The key is held for two seconds, three times the usual delay.
+TEST(ScreenTypedAhead, AKeyReleasedLateIsReadOnce)
+{
+    TempDir dir;
+    const std::string program = readyLine(10) +
+                                "20 DIM A$*40\n"
+                                "30 INPUT FIELDS \"2,2,C 40\": A$\n"
+                                "40 OPEN #9: \"NAME=field.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                "50 PRINT #9: RTRM$(A$) : CLOSE #9:\n"
+                                "RUN\nSYSTEM 7\n";
+    const std::string keys = "xdotool keydown f\nsleep 2\nxdotool keyup f\nk Return\n";
+    EXPECT_EQ(runProgramTyped(dir, "GUI OFF\n", program, keys), 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("field.txt")) ? readFile(dir.file("field.txt")) : "", "f\r\n");
+}
+
 std::string caseName(const ::testing::TestParamInfo<TypeAheadCase>& info)
 {
     return info.param.name;

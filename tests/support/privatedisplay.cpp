@@ -130,7 +130,10 @@ bool PrivateDisplay::shows(const std::string& title, const std::string& home) co
 // one of them unreachable. It never resets when its last client leaves: a
 // reset drops a client that connects at that moment. It takes as many
 // clients as the shared display of the test command (2048, not 256): a
-// server refuses every client past its limit.
+// server refuses every client past its limit. It repeats no key (-r): the
+// server repeats a key whose release comes later than its repeat delay, and
+// a tool typing a key on a busy machine can be held up that long between
+// the press and the release, where a user's key is not held down.
 void PrivateDisplay::start(int attempt)
 {
     name = ":" + std::to_string(300 + (getpid() * 3 + attempt) % 30000);
@@ -138,7 +141,7 @@ void PrivateDisplay::start(int attempt)
     if (pid == 0) {
         silenceStandardStreams();
         execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-              "-maxclients", "2048", static_cast<char*>(nullptr));
+              "-maxclients", "2048", "-r", static_cast<char*>(nullptr));
         _exit(127);
     }
     // The server answers clients before the tests start theirs; on a

@@ -45,7 +45,7 @@ for round in $(seq 1 "$rounds"); do
     log=$logs/round-$round.log
     home=$(mktemp -d "${TMPDIR:-/tmp}/zvtesthome.XXXXXX")
     start=$(date +%s)
-    HOME=$home xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -maxclients 2048" \
+    HOME=$home xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -maxclients 2048 -r" \
         ctest --test-dir "$top/build/test" --output-on-failure -j 4 -R "$family" >"$log" 2>&1
     code=$?
     rm -rf "$home"

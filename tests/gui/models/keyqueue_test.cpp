@@ -91,6 +91,22 @@ TEST_F(KeyQueueTest, KeysPutFirstComeBeforeThoseWaitingBeyondTheTwoHundredSlots)
     EXPECT_EQ(popKey(), -1);
 }
 
+TEST_F(KeyQueueTest, AStateChangeKeyCarriesItsMarkAndASlotUsedAgainDropsIt)
+{
+    EXPECT_EQ(pushStateChangeKey(0xCD00, nullptr), 0);
+    EXPECT_EQ(pushKey(0xCD00, nullptr), 0);
+    EXPECT_EQ(popKey(), 0xCD00);
+    EXPECT_TRUE(terminalKeys.lastKeyRecord.changesState);
+    EXPECT_EQ(popKey(), 0xCD00);
+    EXPECT_FALSE(terminalKeys.lastKeyRecord.changesState);
+    for (int k = 0; k < KEY_QUEUE_SIZE - 2; k++)
+        appendKeyToQueue('a');
+    appendKeyToQueue('b');   // in the first slot again
+    for (int k = 0; k < KEY_QUEUE_SIZE - 1; k++)
+        popKey();
+    EXPECT_FALSE(terminalKeys.lastKeyRecord.changesState);
+}
+
 using KeyboardRoutineTest = KeyTest;
 
 TEST_F(KeyboardRoutineTest, PollStoresKeysAndStopsAtAnOnConditionKey)
