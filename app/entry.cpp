@@ -30,6 +30,7 @@
 #include "files/qkuser.h"
 #include "files/recordio.h"
 #include "files/ufcb.h"
+#include "gui/toolkit/baseframe.h"
 #include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/sessions.h"
@@ -134,6 +135,10 @@ int zvApp::OnRun()
         if (WinTerm* frame = openMainFrame(start, 80, 24)) {
             styleFieldControls(frame->screenPanel());
             frame->showAndRaiseFrame();
+            // Start-up may block before it pumps events again (a
+            // configuration that comes slowly): the frame is on the screen
+            // meanwhile, where its close can be asked for.
+            completeShow(frame);
         }
         result = combinedEntryCode(argc, argv);
         closeMainFrame();

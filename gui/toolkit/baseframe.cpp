@@ -433,6 +433,23 @@ bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds)
     }
 }
 
+void completeShow(wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (!widget || !window->IsShown())
+        return;
+    // The toolkit's wait for the answer ends the holding back by itself; a
+    // show held back without it (the manager answered for an earlier
+    // window) is given as long.
+    for (int waited = 0; !gtk_widget_get_visible(widget); waited += 10) {
+        processPendingEvents();
+        if (gtk_widget_get_visible(widget) || (!window->m_netFrameExtentsTimerId && waited >= 1000))
+            break;
+        sleepMicroseconds(10000);
+    }
+    gdk_display_flush(gtk_widget_get_display(widget));
+}
+
 bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to, const std::function<void()>& then)
 {
 #ifdef GDK_WINDOWING_X11

@@ -158,6 +158,14 @@ void presentWithFocus(GtkWidget* window);
 // Pumps events until the top-level window holds the keyboard focus, for at
 // most the milliseconds given: whether it holds it.
 bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
+// A window manager that tells the sizes of its borders (openbox does) has
+// the toolkit hold the first show of a top-level window back until the
+// manager's answer is handled, or the toolkit's own second of waiting for it
+// is up: both happen only while events are pumped. Pumps events until the
+// window shown is on its way to the screen and sends the request to the X
+// server, so that the window comes up even when the caller pumps no events
+// for long after (start-up blocked on a configuration slow to come).
+void completeShow(wxTopLevelWindow* window);
 // When the top-level window from holds the X server's keyboard focus, the
 // focus goes to the top-level window to at once, by the runtime's own
 // request to the server (a program may move the focus it holds among its

@@ -147,6 +147,9 @@ TEST(SilentStandardInput, TheWindowRepaintsAndItsCloseActs)
 // window manager (while a dialog is up the keys are the dialog's, so only
 // where the main window has them), and under one the main window's close
 // box and the manager's close of the window (as a task bar asks for it).
+// Under a manager that answers late (stopped while the program starts, going
+// on once start-up waits for its configuration) the main window still comes
+// up while start-up is busy.
 TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
 {
     struct Moment {
@@ -154,12 +157,15 @@ TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
         const char* configuration;   // after the LOGGING line
         bool firstStartOfTheDay;     // the start-up dialog shows
         bool busy;                   // the configuration comes through a pipe held open until the close
+        bool managerLate;            // the window manager goes on only once the configuration is being read
         const char* shown;           // shell test: the moment has come
     };
+    const char* const readingConfiguration = "grep -q 'Logfile has been set' zv.log 2>/dev/null";
     const Moment moments[] = {
-        {"start-up reading its configuration", "", false, true, "grep -q 'Logfile has been set' zv.log 2>/dev/null"},
-        {"the start-up dialog up", "", true, false, "[ -n \"$(dialog '^Zolvane!$')\" ]"},
-        {"the message box of a bad OPENDFLT up", "SCREEN OPENDFLT \"NOSUCH=1\"\n", false, false,
+        {"start-up reading its configuration", "", false, true, false, readingConfiguration},
+        {"start-up reading its configuration, the manager late", "", false, true, true, readingConfiguration},
+        {"the start-up dialog up", "", true, false, false, "[ -n \"$(dialog '^Zolvane!$')\" ]"},
+        {"the message box of a bad OPENDFLT up", "SCREEN OPENDFLT \"NOSUCH=1\"\n", false, false, false,
          "[ -n \"$(dialog '^Invalid OPENDFLT$')\" ]"},
     };
     struct Way {
@@ -181,7 +187,8 @@ TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
     };
     for (const Moment& moment : moments)
         for (const Way& way : ways) {
-            if (way.underWindowManager != underWindowManager() || (way.keys && !moment.busy))
+            if (way.underWindowManager != underWindowManager() || (way.keys && !moment.busy) ||
+                (moment.managerLate && !underWindowManager()))
                 continue;
             SCOPED_TRACE(std::string(moment.name) + ", " + way.name);
             TempDir dir;
@@ -191,6 +198,12 @@ TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
             std::string script =
                 "mkfifo silent.fifo\n"
                 "exec 4<>silent.fifo\n";
+            // The manager (its process id is on the root window) stops
+            // before the program starts.
+            if (moment.managerLate)
+                script += "manager=$(xprop -root _OPENBOX_PID | sed -n 's/^.* = \\([0-9]*\\)$/\\1/p')\n"
+                          "[ -n \"$manager\" ] || { echo 'no manager to stop' > moment.txt; exit 120; }\n"
+                          "kill -STOP $manager\n";
             if (busy)
                 script += "mkfifo cfg.fifo\n"
                           "exec 5<>cfg.fifo\n"
@@ -200,8 +213,12 @@ TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
                 script += "printf 'LOGGING 10, zv.log\\n" + std::string(moment.configuration) +
                           "' > zv.sys\n"
                           "ZV_STDIN=1 \"$ZV\" -zv.sys 0<silent.fifo 3<&- 4<&- &\n";
-            script += "pid=$!\n"
-                      "dialog() {\n"
+            script += "pid=$!\n";
+            if (moment.managerLate)
+                script += "for i in $(seq 1 600); do " + std::string(readingConfiguration) +
+                          " && break; sleep 0.1; done\n"
+                          "kill -CONT $manager\n";
+            script += "dialog() {\n"
                       "    for x in $(xdotool search --all --onlyvisible --pid $pid --name \"$1\" 2>/dev/null); do\n"
                       "        xprop -id $x _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _DIALOG && echo $x\n"
                       "    done\n"
@@ -224,7 +241,8 @@ TEST(SilentStandardInput, ACloseBeforeTheConsoleIsUpEndsTheStart)
                 script += "exec 5>&-\n";
             script += "wait $pid\n";
             const int code = runTyped(dir, script);
-            EXPECT_FALSE(fileExists(dir.file("moment.txt"))) << readFile(dir.file("zv.log"));
+            EXPECT_FALSE(fileExists(dir.file("moment.txt")))
+                << readFile(dir.file("moment.txt")) << readFile(dir.file("zv.log"));
             EXPECT_EQ(code, 20) << readFile(dir.file("out.txt")) << readFile(dir.file("zv.log"));
             EXPECT_EQ(readFile(dir.file("zv.log")).find("Startup processing has finished."), std::string::npos)
                 << readFile(dir.file("zv.log"));
