@@ -105,11 +105,14 @@ int32_t readKeyHandlingSpecials(bool wait)
 {
     for (;;) {
         processPendingEvents();
-        int32_t key;
-        if (ringRead != ringWrite) {
+        // A key pushed back was read before every key still in the ring
+        // (a letter that starts a grid cell's editing, which the cell editor
+        // reads again): it comes first.
+        int32_t key = takePendingKey();
+        if (key == -1 && ringRead != ringWrite) {
             key = typeAheadRing[ringRead];
             ringRead = nextTypeAheadIndex(ringRead);
-        } else {
+        } else if (key == -1) {
             key = nextKey(!wait);
         }
         switch (key) {

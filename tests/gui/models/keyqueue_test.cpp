@@ -17,6 +17,7 @@ protected:
         TerminalTest::SetUp();
         terminalKeys.clear();
         clearTypeAhead();
+        takePendingKey();
         lineDrawKeypadMode = 0;
         keyAnnounced = 0;
     }
@@ -24,6 +25,7 @@ protected:
     {
         terminalKeys.clear();
         clearTypeAhead();
+        takePendingKey();
         TerminalTest::TearDown();
     }
 };
@@ -120,6 +122,23 @@ TEST_F(KeyboardRoutineTest, PollStoresKeysAndStopsAtAnOnConditionKey)
     EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'A');
     EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 0x0300);
     EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'B');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), -1);
+}
+
+// A key read and pushed back (a letter that starts a grid cell's editing)
+// is read again before the keys typed after it that wait in the ring.
+TEST_F(KeyboardRoutineTest, APushedBackKeyComesBeforeTheRingsKeys)
+{
+    appendKeyToQueue('Z');
+    appendKeyToQueue('Y');
+    appendKeyToQueue(13);
+    keyboardRoutine(KEYBOARD_POLL, 0);
+    const int32_t first = keyboardRoutine(KEYBOARD_NEXT_KEY, 0);
+    EXPECT_EQ(first, 'Z');
+    pushPendingKey(first);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'Z');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'Y');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 13);
     EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), -1);
 }
 
