@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
@@ -56,8 +57,7 @@ public:
                   folder.c_str(), "-w", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 300 && !ready(); i++)
-            usleep(50000);
+        waitUntil([this] { return ready(); }, std::chrono::seconds(60), std::chrono::milliseconds(50));
     }
     ~FtpServer()
     {
@@ -96,17 +96,77 @@ std::vector<std::string> filesIn(const std::string& folder)
     return names;
 }
 
-// Waits until the folder holds a file, or the time is up.
+// Waits until the folder holds a file, or five minutes are up.
 std::vector<std::string> awaitFiles(const std::string& folder)
 {
-    for (int i = 0; i < 6000; i++) {
-        std::vector<std::string> names = filesIn(folder);
-        if (!names.empty())
-            return names;
-        usleep(50000);
-    }
-    return {};
+    std::vector<std::string> names;
+    waitUntil([&] { return !(names = filesIn(folder)).empty(); }, std::chrono::minutes(5),
+              std::chrono::milliseconds(50));
+    return names;
 }
+
+// Waits for a child of the test to end, at most the seconds given: its wait
+// status, or nothing when it was still there and has been killed. The pid
+// becomes -1.
+std::optional<int> awaitEnd(pid_t& pid, int seconds)
+{
+    int status = 0;
+    bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds),
+                           std::chrono::milliseconds(50));
+    if (!ended)
+        endChild(pid, SIGKILL);
+    pid = -1;
+    return ended ? std::optional<int>(status) : std::nullopt;
+}
+
+std::string describeEnd(int status)
+{
+    if (WIFEXITED(status))
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    return "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Answers the uploader's boxes as a user does: the crash message ("Error")
+// with Return, then the report question with the answer given. The failure
+// names the box that did not come, or did not take the key.
+testing::AssertionResult answerCrashBoxes(const PrivateDisplay& display, const std::string& home,
+                                          const std::string& reportAnswer)
+{
+    testing::AssertionResult answered = display.press("Error", "Return", home);
+    if (answered)
+        answered = display.press("Report Error to Morrane", reportAnswer, home);
+    return answered;
+}
+
+// A run of zvcombined in uploader mode while a thread answers its boxes with
+// No. When the answers give up, the run is ended at once rather than left to
+// its time limit, so that both end inside the test's.
+struct AnsweredUploader {
+    ProcessResult run;
+    testing::AssertionResult answered = testing::AssertionSuccess();
+
+    AnsweredUploader(const PrivateDisplay& display, const TempDir& dir, const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
+                                         "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::atomic<bool> givenUp{false};
+        std::thread answer([&] {
+            answered = answerCrashBoxes(display, dir.path(), "Escape");
+            givenUp = !answered;
+        });
+        run = runProcess(argv, dir.path(), "", 400, {}, &givenUp);
+        answer.join();
+    }
+    // How the run ended, with its standard error.
+    std::string outcome() const
+    {
+        std::string how = run.stopped    ? "ended by the test"
+                          : run.timedOut ? "timed out"
+                                         : "exit code " + std::to_string(run.exitCode);
+        return "the run: " + how + "\n" + run.standardError;
+    }
+};
 
 // A running zvcombined on a display, with a crash-report server and a
 // temporary folder of its own; its standard error and its log go to a file.
@@ -156,20 +216,9 @@ struct CrashingZv {
 
     bool started() const
     {
-        for (int i = 0; i < 6000; i++) {
-            if (readFile(logPath).find("Startup processing has finished.") != std::string::npos)
-                return true;
-            usleep(10000);
-        }
-        return false;
-    }
-    // The exit code, or -1 when a signal ended it.
-    int wait()
-    {
-        int status;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return waitUntil(
+            [this] { return readFile(logPath).find("Startup processing has finished.") != std::string::npos; },
+            std::chrono::seconds(120), std::chrono::milliseconds(10));
     }
     std::string log() const { return readFile(logPath); }
 
@@ -219,23 +268,43 @@ struct CrashScene {
             madeFolder(served + "/deposits");
         return served;
     }
-    bool started() { return !display.name.empty() && server.ready() && zv.started(); }
+    testing::AssertionResult started()
+    {
+        if (display.name.empty())
+            return testing::AssertionFailure() << "no X server";
+        if (!server.ready())
+            return testing::AssertionFailure() << "the FTP server does not answer";
+        if (!zv.started())
+            return testing::AssertionFailure() << "zvcombined did not finish its start-up\n" << zv.log();
+        return testing::AssertionSuccess();
+    }
     // Crashes the process, answers the crash message and the report question,
-    // and answers the exit code (-1 when a box did not come).
-    int crash(const char* reportAnswer)
+    // and waits for the process to end with 99. The failure says which box
+    // did not come, or how the process ended; a process whose boxes went
+    // unanswered is ended at once rather than left waiting for its uploader.
+    testing::AssertionResult crashEndsWith99(const char* reportAnswer)
     {
         kill(zv.pid, SIGSEGV);
-        if (!display.press("Error", "Return", home) || !display.press("Report Error to Morrane", reportAnswer, home))
-            return -1;
-        return zv.wait();
+        testing::AssertionResult answered = answerCrashBoxes(display, home, reportAnswer);
+        if (!answered) {
+            endChild(zv.pid, SIGKILL);
+            return answered << "\n" << zv.log();
+        }
+        std::optional<int> status = awaitEnd(zv.pid, 120);
+        if (!status)
+            return testing::AssertionFailure() << "the crashed process did not end within 120 s of the answers\n"
+                                               << zv.log();
+        if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 99)
+            return testing::AssertionFailure() << "the crashed process ended with " << describeEnd(*status) << "\n"
+                                               << zv.log();
+        return testing::AssertionSuccess();
     }
     // Whether the uploader has removed its files, which it does once the
     // upload is complete.
     bool uploadFinished()
     {
-        for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
-            usleep(50000);
-        return filesIn(home + "/tmp").empty();
+        return waitUntil([this] { return filesIn(home + "/tmp").empty(); }, std::chrono::seconds(60),
+                         std::chrono::milliseconds(50));
     }
 };
 
@@ -246,9 +315,9 @@ const std::regex dumpName("ZV_CRASH_DUMP000000-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{
 TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
 {
     CrashScene s(true);
-    ASSERT_TRUE(s.started()) << s.zv.log();
+    ASSERT_TRUE(s.started());
     pid_t crashed = s.zv.pid;
-    ASSERT_EQ(s.crash("Return"), 99) << s.zv.log();
+    ASSERT_TRUE(s.crashEndsWith99("Return"));
 
     std::vector<std::string> sent = awaitFiles(s.served + "/deposits");
     ASSERT_EQ(sent.size(), 1u) << s.zv.log();
@@ -283,15 +352,11 @@ TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
 TEST(CrashUpload, ARefusedFolderAsksForARetryWhichSendsTheWholeArchiveAgain)
 {
     CrashScene s(false);
-    ASSERT_TRUE(s.started()) << s.zv.log();
-    ASSERT_EQ(s.crash("Return"), 99) << s.zv.log();
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.crashEndsWith99("Return"));
     // The server has no folder "deposits": the upload fails and is not put
     // anywhere else; with the folder made, the retry sends it.
-    for (int i = 0; i < 1200 && system(("/usr/bin/env DISPLAY=" + s.display.name +
-                                        " /usr/bin/xdotool search --onlyvisible --name '^Auto Dump Uploader$' >/dev/null")
-                                           .c_str()) != 0;
-         i++)
-        usleep(50000);
+    ASSERT_TRUE(s.display.awaitShown("Auto Dump Uploader")) << s.zv.log();
     EXPECT_TRUE(filesIn(s.served).empty());
     mkdir((s.served + "/deposits").c_str(), 0700);
     ASSERT_TRUE(s.display.press("Auto Dump Uploader", "Return", s.home)) << s.zv.log();
@@ -305,17 +370,17 @@ TEST(CrashUpload, ARefusedFolderAsksForARetryWhichSendsTheWholeArchiveAgain)
 TEST(CrashUpload, AnswerNoStillEndsTheProcessWith99AndLeavesAnEmptyArchive)
 {
     CrashScene s(true);
-    ASSERT_TRUE(s.started()) << s.zv.log();
-    ASSERT_EQ(s.crash("Escape"), 99) << s.zv.log();
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.crashEndsWith99("Escape"));
     // The archive stays behind with one empty entry; nothing is sent.
     std::vector<std::string> left;
-    for (int i = 0; i < 6000; i++) {
-        left = filesIn(s.home + "/tmp");
-        if (left.size() == 1 && left[0].size() > 4 && left[0].substr(left[0].size() - 4) == ".ZIP" &&
-            zipEntry(s.home + "/tmp/" + left[0], s.home).rfind("error", 0) != 0)
-            break;
-        usleep(50000);
-    }
+    waitUntil(
+        [&] {
+            left = filesIn(s.home + "/tmp");
+            return left.size() == 1 && left[0].size() > 4 && left[0].substr(left[0].size() - 4) == ".ZIP" &&
+                   zipEntry(s.home + "/tmp/" + left[0], s.home).rfind("error", 0) != 0;
+        },
+        std::chrono::minutes(2), std::chrono::milliseconds(50));
     ASSERT_EQ(left.size(), 1u);
     std::string entry = zipEntry(s.home + "/tmp/" + left[0], s.home);
     EXPECT_EQ(entry, left[0].substr(0, left[0].size() - 4) + "\n");
@@ -329,19 +394,10 @@ TEST(CrashUpload, UploaderWithWrongArgumentCountIsAnAssertion)
     ASSERT_FALSE(display.name.empty());
     mkdir(dir.file("tmp").c_str(), 0700);
     // The assertion starts a second uploader, which ends this one with 99.
-    std::atomic<bool> answered{false};
-    std::thread answer([&] {
-        answered = display.press("Error", "Return", dir.path()) &&
-                   display.press("Report Error to Morrane", "Escape", dir.path());
-    });
-    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
-                                  "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "CRASH_DUMP_UPLOADER",
-                                  "message", "1"},
-                                 dir.path(), "", 400);
-    answer.join();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(r.exitCode, 99) << r.standardError;
-    EXPECT_NE(r.standardError.find("zvassertion (argc == 7) failed in entry line"), std::string::npos);
+    AnsweredUploader a(display, dir, {"CRASH_DUMP_UPLOADER", "message", "1"});
+    ASSERT_TRUE(a.answered) << a.outcome();
+    EXPECT_EQ(a.run.exitCode, 99) << a.outcome();
+    EXPECT_NE(a.run.standardError.find("zvassertion (argc == 7) failed in entry line"), std::string::npos);
 }
 
 TEST(CrashUpload, UploaderModeTerminatesTheCrashedProcess)
@@ -358,24 +414,18 @@ TEST(CrashUpload, UploaderModeTerminatesTheCrashedProcess)
     }
     char pidText[16];
     snprintf(pidText, sizeof(pidText), "%x", static_cast<unsigned>(crashed));
-    std::atomic<bool> answered{false};
-    std::thread answer([&] {
-        answered = display.press("Error", "Return", dir.path()) &&
-                   display.press("Report Error to Morrane", "Escape", dir.path());
-    });
     // Lower case selects uploader mode too; blanks in the message keep it one argument.
-    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
-                                  "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "crash_dump_uploader",
-                                  "a \"quoted\" message", pidText, "0", "0", "2a"},
-                                 dir.path(), "", 400);
-    answer.join();
-    int status = 0;
-    waitpid(crashed, &status, 0);
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(r.exitCode, 0) << r.standardError;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 99);
-    EXPECT_NE(r.standardError.find("a \"quoted\" message"), std::string::npos) << r.standardError;
+    AnsweredUploader a(display, dir, {"crash_dump_uploader", "a \"quoted\" message", pidText, "0", "0", "2a"});
+    if (!a.answered)
+        endChild(crashed, SIGKILL);
+    ASSERT_TRUE(a.answered) << a.outcome();
+    // The uploader has ended the crashed process by now.
+    std::optional<int> status = awaitEnd(crashed, 60);
+    EXPECT_EQ(a.run.exitCode, 0) << a.outcome();
+    ASSERT_TRUE(status) << "the crashed process was not ended";
+    ASSERT_TRUE(WIFEXITED(*status)) << describeEnd(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 99);
+    EXPECT_NE(a.run.standardError.find("a \"quoted\" message"), std::string::npos) << a.run.standardError;
     // The report number 0x2a leads the dump's name.
     std::vector<std::string> left = filesIn(dir.file("tmp"));
     ASSERT_EQ(left.size(), 1u);

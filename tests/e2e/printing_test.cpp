@@ -33,7 +33,8 @@ bool contains(const std::string& text, const std::string& part)
 // its print scheduler the given one (none: a socket where none listens) and
 // its display the given one (none: the test command's).
 ProcessResult runPrinting(const TempDir& dir, const std::string& config, const std::string& procedure,
-                          const std::string& cupsServer, const std::string& display = "")
+                          const std::string& cupsServer, const std::string& display = "",
+                          const std::atomic<bool>* stop = nullptr)
 {
     writeFile(dir.file("zv.sys"), config);
     writeFile(dir.file("run.prc"), procedure);
@@ -45,7 +46,7 @@ ProcessResult runPrinting(const TempDir& dir, const std::string& config, const s
         argv.push_back("DISPLAY=" + display);
     for (const std::string& word : {zvcombinedPath(), "-" + dir.file("zv.sys"), std::string("PROC"), std::string("run.prc")})
         argv.push_back(word);
-    return runProcess(argv, dir.path(), "", 400);
+    return runProcess(argv, dir.path(), "", 400, {}, stop);
 }
 
 // A script that records its arguments, one a line in brackets, into
@@ -354,11 +355,16 @@ TEST(Printing, ACancelledPrinterSelectionPrintsNothing)
                       "40 PRINT #1: \"NOT PRINTED\"\n"
                       "50 CLOSE #1:\n"
                       "60 CLOSE #9:\nRUN\nSYSTEM 7\n";
-    std::atomic<bool> answered{false};
-    std::thread answer([&] { answered = display.press("Select Printer", "Escape", dir.path(), true); });
-    ProcessResult r = runPrinting(dir, "", run, cups.server(), display.name);
+    // A dialog that never takes the key ends the run at once, not at its time limit.
+    testing::AssertionResult answered = testing::AssertionSuccess();
+    std::atomic<bool> givenUp{false};
+    std::thread answer([&] {
+        answered = display.press("Select Printer", "Escape", dir.path(), true);
+        givenUp = !answered;
+    });
+    ProcessResult r = runPrinting(dir, "", run, cups.server(), display.name, &givenUp);
     answer.join();
-    EXPECT_TRUE(answered);
+    ASSERT_TRUE(answered) << r.standardError;
     ASSERT_EQ(r.exitCode, 7) << r.standardError;
     EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"CANCELED 30\r"});
     EXPECT_TRUE(desk.jobs(1, 2).empty());

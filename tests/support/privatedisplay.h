@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 // In a child process the test forked: standard input, output and error on
 // /dev/null.
 void silenceStandardStreams();
@@ -22,23 +24,37 @@ bool underWindowManager();
 // placement, focus and decorations, as on a desktop.
 class PrivateDisplay {
 public:
-    // A server or window manager that does not come up in time is ended and
-    // started again: on a loaded machine one now and then never does. Only
-    // these starts are retried, never a step of the program under test.
+    // A server or window manager that does not come up within START_SECONDS
+    // is ended and started again (and says so on standard error): on a
+    // loaded machine one now and then never does. Only these starts are
+    // retried, never a step of the program under test.
     PrivateDisplay();
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
+    // The waits below and in the start are measured on the steady clock, not
+    // counted in polls: a busy machine makes each poll (a run of xdotool)
+    // slow, never the wait longer, so that a test gives up with its own
+    // message well inside the test command's time limit.
+    static constexpr int START_SECONDS = 60;   // a server, or its window manager, to answer
+    static constexpr int SHOW_SECONDS = 120;   // a window to be shown and have the focus
+    static constexpr int CLICK_SECONDS = 10;   // an unfocused window to be given the focus
+    static constexpr int GONE_SECONDS = 60;    // a window to go after its key
+
     // Waits until a visible window of exactly this title has the keyboard
-    // focus, presses the key once and waits for the window to go away; false
-    // when no such window took the focus or it stayed. A window that does not
-    // take the focus by itself within ten seconds is given it first when
-    // clickIfUnfocused is set, as a user's click on it would. The tool runs
-    // outside the test's folder, where the runtime under test writes its
-    // allocator report as it ends.
-    bool press(const std::string& title, const std::string& key, const std::string& home,
-               bool clickIfUnfocused = false) const;
+    // focus, presses the key once and waits for the window to go away. A
+    // failure says which step never came: the window never shown, shown but
+    // never focused, the key not pressed, or the window still there after
+    // the key. A window that does not take the focus by itself within
+    // CLICK_SECONDS is given it first when clickIfUnfocused is set, as a
+    // user's click on it would. The tool runs outside the test's folder,
+    // where the runtime under test writes its allocator report as it ends.
+    testing::AssertionResult press(const std::string& title, const std::string& key, const std::string& home,
+                                   bool clickIfUnfocused = false) const;
+    // Waits until a visible window of exactly this title is there, at most
+    // SHOW_SECONDS; a failure says it never showed.
+    testing::AssertionResult awaitShown(const std::string& title) const;
     // Whether a visible window of exactly this title is there.
     bool shows(const std::string& title, const std::string& home) const;
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ void quietLeakSuppressions()
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput, int timeoutSeconds,
-                         const std::vector<std::string>& environment)
+                         const std::vector<std::string>& environment, const std::atomic<bool>* stop)
 {
     ProcessResult result;
     std::error_code ignored;
@@ -199,12 +200,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     int open = 2;
     while (open > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            result.timedOut = true;
+        const bool stopping = stop && stop->load();
+        if (left <= 0 || stopping) {
+            result.timedOut = !stopping;
+            result.stopped = stopping;
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             break;
         }
+        if (stop && left > 100)
+            left = 100;
         if (poll(fds, 2, static_cast<int>(left)) <= 0)
             continue;
         for (int i = 0; i < 2; i++) {
@@ -232,6 +237,19 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         result.signal = WTERMSIG(status);
     checkLeakReport(argv, directory);
     return result;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds pause)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+    }
 }
 
 std::string zvcombinedPath()

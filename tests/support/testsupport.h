@@ -2,7 +2,10 @@
 // starting the real zvcombined.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,7 @@ struct ProcessResult {
     int exitCode = -1;          // 0-255, or -1 when it was ended by a signal or timed out
     int signal = 0;
     bool timedOut = false;
+    bool stopped = false;       // ended because the caller's stop flag was set
     std::string standardOutput;
     std::string standardError;
 };
@@ -71,10 +75,19 @@ void quietLeakSuppressions();
 // that folder, the environment's NAME=VALUE settings added and standard input
 // from the given text; kills it after the time-out. A leak report the run
 // leaves in the folder (zvrun and zvcombined write one at their end) that
-// names a block is a test failure.
+// names a block is a test failure. A stop flag, when given, is looked at
+// every tenth of a second: once set (by another thread of the test that has
+// given up on the run), the program is killed as at the time-out.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput = "", int timeoutSeconds = 300,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         const std::atomic<bool>* stop = nullptr);
+
+// Asks the condition every pause until it holds or the time, measured on the
+// steady clock, is up; whether it held. A busy machine stretches each pause
+// and each asking, never the time.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds pause);
 
 // The zvcombined under test (from the ZVCOMBINED environment variable).
 std::string zvcombinedPath();
