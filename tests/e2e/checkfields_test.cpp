@@ -2,9 +2,7 @@
 // program's screen in the real zvcombined, driven by keys typed through the
 // X server: what the user chose comes back in the program's variables.
 #include <gtest/gtest.h>
-#include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -312,16 +310,7 @@ void runChangeRows(bool guiOn)
     const std::string configuration = guiOn ? "" : "GUI OFF\nOPTION 41\n";
     EXPECT_EQ(runProgramTyped(dir, configuration, program, keys, "^Zolvane", pointOf), 7)
         << readFile(dir.file("out.txt"));
-    std::vector<std::string> written(count);
-    std::istringstream lines(fileExists(dir.file("table.txt")) ? readFile(dir.file("table.txt")) : "");
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        size_t n = 0;
-        const size_t bar = line.find('|');
-        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < count)
-            written[n] = line.substr(bar + 1);
-    }
+    const std::vector<std::string> written = numberedRowsWritten(dir.file("table.txt"), count);
     for (size_t n = 0; n < count; n++) {
         const ChangeRow& row = CHANGE_ROWS[n];
         EXPECT_EQ(written[n], guiOn ? row.guiOnWritten : row.guiOffWritten) << row.kind << ": " << row.way;

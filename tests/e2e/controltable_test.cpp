@@ -9,7 +9,6 @@
 // character screen has.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -290,16 +289,7 @@ void runTable(const std::string& configuration, bool guiOff)
     TempDir dir;
     const int code = runProgramTyped(dir, configuration, tableProgram(rows), tableKeys(rows), "^Zolvane", pointOf);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
-    std::vector<std::string> written(rows.size());
-    std::istringstream lines(fileExists(dir.file("table.txt")) ? readFile(dir.file("table.txt")) : "");
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        size_t n = 0;
-        const size_t bar = line.find('|');
-        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < rows.size())
-            written[n] = line.substr(bar + 1);
-    }
+    const std::vector<std::string> written = numberedRowsWritten(dir.file("table.txt"), rows.size());
     for (size_t n = 0; n < rows.size(); n++) {
         const ControlRow& row = ROWS[rows[n]];
         EXPECT_EQ(written[n], row.expected) << row.kind << ": " << row.action;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -379,15 +378,9 @@ void runStartTable(const std::string& configuration, bool guiOff)
     program += "9000 CLOSE #1:\nRUN\nSYSTEM 7\n";
     TempDir dir;
     EXPECT_EQ(runProgramTyped(dir, configuration, program, keys), 7) << readFile(dir.file("out.txt"));
-    std::vector<std::string> written(cases.size());
-    for (const std::string& line : splitLines(fileExists(dir.file("table.txt")) ? readFile(dir.file("table.txt")) : "")) {
-        size_t n = 0;
-        const size_t bar = line.find('|');
-        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < cases.size())
-            written[n] = line.substr(bar + 1);
-    }
+    const std::vector<std::string> written = numberedRowsWritten(dir.file("table.txt"), cases.size());
     for (size_t n = 0; n < cases.size(); n++)
-        EXPECT_EQ(written[n], "q/3/d/1/0\r") << cases[n].row->kind << " on " << cases[n].place->name;
+        EXPECT_EQ(written[n], "q/3/d/1/0") << cases[n].row->kind << " on " << cases[n].place->name;
 }
 
 TEST(TabWindowsProcess, AnInputThatEndedOnItsThirdFieldStartsAgainAtItsFirstWithTheGuiOn)

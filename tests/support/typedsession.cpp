@@ -230,6 +230,20 @@ std::string readyLine(int lineNumber)
            " OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n";
 }
 
+std::vector<std::string> numberedRowsWritten(const std::string& path, size_t count)
+{
+    std::vector<std::string> written(count);
+    for (std::string line : splitLines(fileExists(path) ? readFile(path) : "")) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t n = 0;
+        const size_t bar = line.find('|');
+        if (bar != std::string::npos && sscanf(line.c_str(), "%zu", &n) == 1 && n < count)
+            written[n] = line.substr(bar + 1);
+    }
+    return written;
+}
+
 std::string listOnTabPagesProgram(const std::string& extraLines)
 {
     return "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), S(3)\n"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -74,6 +75,10 @@ using LookAnswer = std::function<std::string(const std::string& name, const Wind
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
                     const std::string& keys, const std::string& focusedTitle = "^Zolvane",
                     const LookAnswer& look = {});
+// The rows a table program wrote into the file, one line "N|values" per
+// row N (0 to count - 1): each row's values without the line's ending, empty
+// for a row without its line (a missing file leaves all empty).
+std::vector<std::string> numberedRowsWritten(const std::string& path, size_t count);
 // Keeps the folder's shot.png as screenshots/<name>.png when the running
 // test has failed, for a reviewer to look at.
 void keepShotOnFailure(const TempDir& dir, const std::string& name);
