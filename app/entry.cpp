@@ -34,6 +34,7 @@
 #include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/sessions.h"
+#include "gui/windows/clickorder.h"
 #include "gui/windows/mainframe.h"
 #include "gui/dispatcher/screenhandlers.h"
 #include "interp/printers.h"
@@ -139,8 +140,10 @@ int zvApp::OnRun()
             // configuration that comes slowly): the frame is on the screen
             // meanwhile, where its close can be asked for.
             completeShow(frame);
+            holdClicksBehindTypedKeys();
         }
         result = combinedEntryCode(argc, argv);
+        dropHeldClicks();
         closeMainFrame();
         processEventsUntilIdle();
     }

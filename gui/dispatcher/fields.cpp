@@ -8,6 +8,7 @@
 // input edits one multi-line field on the window's bottom rows, shown by a
 // screen control in the character cells, with the same editor.
 #include "gui/dispatcher/fields.h"
+#include "gui/windows/clickorder.h"
 #include "link/attributes.h"
 #include "link/keyrequests.h"
 #include "link/screenactions.h"
@@ -932,6 +933,7 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
                 int32_t* current, bool charMode, int32_t protectedCount, const char* const* helpTexts)
 {
     const FieldsConfig& c = Clientfieldsconfig;
+    const InputReadsKeys reading;
     const bool select = underSelect();
     uint8_t emptyString[4] = {0, 0, ' ', 0};
     int32_t count = fieldCount;

@@ -9,6 +9,7 @@
 #include "gui/toolkit/eventloop.h"
 #include "gui/dispatcher/fields.h"
 #include "gui/toolkit/fontcache.h"
+#include "gui/windows/clickorder.h"
 #include "gui/windows/mainframe.h"
 #include "gui/controls/screencontrol.h"
 #include "gui/toolkit/wxtext.h"
@@ -36,6 +37,7 @@ void shutdownScreen()
 {
     releaseFieldHelpBox();
     destroyAllLinkedControls();
+    dropHeldClicks();
     closeMainFrame();
     processEventsUntilIdle();
     deleteFontCaches();

@@ -21,6 +21,11 @@ int32_t takePendingKey()
     return key;
 }
 
+bool pendingKeyWaits()
+{
+    return pendingKey != -1;
+}
+
 void refuseUnattendedInput(const char* what)
 {
     if (!unattendedMode)

@@ -65,6 +65,8 @@ extern KeyQueue terminalKeys;
 void pushPendingKey(int32_t key);
 // The key pushPendingKey left, taken; -1 when none.
 int32_t takePendingKey();
+// Whether pushPendingKey left a key that no read has taken yet.
+bool pendingKeyWaits();
 // In unattended mode ends the run: input cannot be answered.
 void refuseUnattendedInput(const char* what);
 

@@ -157,6 +157,13 @@ void stopWatching()
 namespace {
 
 std::vector<EventTaker> eventTakers;
+bool (*putOffEventsReady)() = nullptr;
+void (*givePutOffEventsToToolkit)() = nullptr;
+
+bool putOffEventsCanGoBack()
+{
+    return putOffEventsReady && putOffEventsReady();
+}
 
 void offerEvent(GdkEvent* event, gpointer)
 {
@@ -186,6 +193,12 @@ void takeEventsFirst(EventTaker taker)
 void stopTakingEvents(EventTaker taker)
 {
     eventTakers.erase(std::remove(eventTakers.begin(), eventTakers.end(), taker), eventTakers.end());
+}
+
+void givePutOffEventsBack(bool (*ready)(), void (*giveBack)())
+{
+    putOffEventsReady = ready;
+    givePutOffEventsToToolkit = giveBack;
 }
 
 wxEventLoopBase* createEventLoop()
@@ -224,6 +237,9 @@ void dispatchPendingEvents()
     if (!isEventLoopActive())
         return;
     putTakerInFront();
+    // The events put off came before every event still pending.
+    if (putOffEventsCanGoBack())
+        givePutOffEventsToToolkit();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop->Pending())
         loop->Dispatch();
@@ -243,6 +259,8 @@ bool eventsMayBePending()
 {
     if (!isEventLoopActive())
         return false;
+    if (putOffEventsCanGoBack())
+        return true;
     if (watchState == WATCH_NOT_STARTED) {
         watcher = new EventWatcher;
         watchState = watcher->start() ? WATCH_RUNNING : WATCH_NONE;

@@ -41,3 +41,9 @@ void noteEventsQueued();
 using EventTaker = bool (*)(GdkEvent* event);
 void takeEventsFirst(EventTaker taker);
 void stopTakingEvents(EventTaker taker);
+
+// Events a taker put off, which the pumps give back before they dispatch
+// the toolkit's own: ready answers whether some can be given back now,
+// giveBack hands them to the toolkit (gtk_main_do_event). One source; null
+// functions end it.
+void givePutOffEventsBack(bool (*ready)(), void (*giveBack)());

@@ -2,7 +2,9 @@
 // opened, in the real zvcombined with the GUI on, through an X server of the
 // test's own: a check box, a radio button, a grid's heading and cell and a
 // button, in a window opened with a border and in one without. Each click
-// must reach its control as it does on the main window.
+// must reach its control as it does on the main window. A click made behind
+// keys that the program has not read yet acts after them, and before the
+// keys typed after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,5 +168,163 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowClicks,
                          ::testing::Values(WindowKind{"Bordered", ",BORDER=S,CAPTION=Bordered"},
                                            WindowKind{"Plain", ""}),
                          [](const ::testing::TestParamInfo<WindowKind>& info) { return info.param.name; });
+
+// A GRID of six names and a text field and a check box above it on the main
+// window, a button "Stop" (key 5) below it. The program is busy in a loop (by
+// default until go.txt is there): the user's keys and clicks all come
+// before its input starts, and the keys wait for it.
+std::string busyProgram(const std::string& input,
+                        const std::string& loop = "90 IF EXISTS(\"go.txt\") = 0 THEN GOTO 90\n")
+{
+    return "10 DIM H$(1)*8, W(1), F$(1)*8, N$(6)*8, S(1), X$(1)*8, R(1), C$*8, T$*8\n"
+           "20 H$(1)=\"Name\" : W(1)=12 : F$(1)=\"C 8\"\n"
+           "30 N$(1)=\"Miller\" : N$(2)=\"Adams\" : N$(3)=\"Young\" : N$(4)=\"Clark\" : N$(5)=\"Baker\" : "
+           "N$(6)=\"Cooper\"\n"
+           "40 C$=\"Paid\" : T$=\"\"\n"
+           "50 PRINT FIELDS \"9,2,GRID 7/30,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+           "60 PRINT FIELDS \"9,2,GRID 7/30,=\": MAT N$\n"
+           "70 PRINT FIELDS \"2,2,C 8;4,2,CHECK 8\": T$, C$\n"
+           "75 PRINT FIELDS \"20,2,C 6,,B5\": \"Stop\"\n" +
+           readyLine(80) + loop +
+           "100 OPEN #3: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n" +
+           input +
+           "200 CLOSE #3:\n"
+           "RUN\n"
+           "SYSTEM 7\n";
+}
+
+struct TypedAheadClick {
+    const char* name;
+    const char* input;   // the program's lines 110 to 190: its input and what it writes
+    const char* keys;    // typed while the program is busy; "click NAME" clicks where the look finds NAME
+    const char* result;
+};
+
+void PrintTo(const TypedAheadClick& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Where to click in the busy program's window: the heading, the fifth row,
+// the check box (the band below the text field's) or the button (the first
+// thing painted below the grid).
+std::string busyPoint(const std::string& name, const WindowShot& shot)
+{
+    const std::vector<GridLine> lines = gridLines(shot);
+    if (lines.size() < 6)
+        return "";
+    const int pitch = lines[1].y - lines[0].y;
+    const int x = (lines[0].left + lines[0].right) / 2;
+    if (name == "heading")
+        return std::to_string(x) + " " + std::to_string(lines[0].y - pitch - pitch / 2);
+    if (name == "fifth")
+        return std::to_string(x) + " " + std::to_string(lines[4].y - pitch / 2);
+    const std::vector<Band> bands = bandsAboveGrid(shot, lines[0], pitch);
+    if (bands.size() < 3)
+        return "";
+    if (name == "stop") {
+        const uint32_t background = shot.pixel(std::min(lines[0].right + 20, shot.width - 1), lines[0].y);
+        int top = -1;
+        for (int y = lines.back().y + pitch; y < shot.height; y++) {
+            bool painted = false;
+            for (int x = lines[0].left; x <= lines[0].left + 12 && x < shot.width && !painted; x++)
+                painted = differs(shot.pixel(x, y), background);
+            if (painted && top < 0)
+                top = y;
+            else if (!painted && top >= 0)
+                return std::to_string(lines[0].left + 8) + " " + std::to_string((top + y) / 2);
+        }
+        return "";
+    }
+    const Band& band = bands[bands.size() - 2];
+    return std::to_string(lines[0].left + 6) + " " + std::to_string((band.top + band.bottom) / 2);
+}
+
+// Unsorted the rows are Miller, Adams, Young, Clark, Baker, Cooper.
+const TypedAheadClick TYPED_AHEAD_CLICKS[] = {
+    // Down twice to Young, "ZZ" over it and Enter (the fourth row), the
+    // heading clicked (sorted: Adams Baker Clark Cooper Miller ZZ), Down to
+    // the fifth row and Enter. A sort before the keys would put "ZZ" into
+    // Clark, the third row sorted.
+    {"HeadingSort",
+     "110 INPUT FIELDS \"9,2,GRID 7/30,SUB,CHG\": MAT S\n"
+     "120 INPUT FIELDS \"9,2,GRID 7/30,CELL,CHG,NOWAIT\": MAT X$\n"
+     "130 INPUT FIELDS \"9,2,GRID 7/30,ROWSUB,CUR,NOWAIT\": MAT R\n"
+     "140 PRINT #3: \"CHG SUB\";S(1);\" CELL \";X$(1);\" CUR\";R(1)\n",
+     "k Down\nk Down\nty ZZ\nk Return\nlook heading\nclick $X $Y\nk Down\nk Return\n",
+     "CHG SUB 3  CELL ZZ       CUR 1\r\n"},
+    // Down twice, then a click on the fifth row (Baker), then Enter: the
+    // click moves the current cell after the keys' moves.
+    {"GridCell",
+     "110 INPUT FIELDS \"9,2,GRID 7/30,ROWSUB,CUR\": MAT R\n"
+     "140 PRINT #3: \"CUR\";R(1);FKEY\n",
+     "k Down\nk Down\nlook fifth\nclick $X $Y\nk Return\n",
+     "CUR 5  0\r\n"},
+    // "ab" typed into the text field, a click on the check box, Enter: the
+    // box takes the click while the input runs.
+    {"CheckBox",
+     "110 RINPUT FIELDS \"2,2,C 8;4,2,CHECK 8\": T$, C$\n"
+     "140 PRINT #3: RTRM$(T$);\"|\";RTRM$(C$);\"|\";FKEY\n",
+     "ty ab\nlook check\nclick $X $Y\nk Return\n",
+     "ab|^Paid| 0\r\n"},
+};
+
+class ClickBehindKeysTypedAhead : public ::testing::TestWithParam<TypedAheadClick> {};
+
+// The keys and the click are all made while the program is busy; then it
+// goes on to its input, which reads the keys typed before the click, then
+// takes the click, then the keys typed after it.
+TEST_P(ClickBehindKeysTypedAhead, ActsAfterTheKeysTypedBeforeIt)
+{
+    const TypedAheadClick& c = GetParam();
+    TempDir dir;
+    const std::string keys = std::string("xdotool windowraise $w\nsleep 0.5\n"
+                                         "click() { xdotool mousemove --window $w $1 $2 click 1; sleep 0.3; }\n") +
+                             c.keys + "sleep 0.5\ntouch go.txt\n";
+    const int code = runProgramTyped(dir, "", busyProgram(c.input), keys, "^Zolvane", busyPoint);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, ClickBehindKeysTypedAhead, ::testing::ValuesIn(TYPED_AHEAD_CLICKS),
+                         [](const ::testing::TestParamInfo<TypedAheadClick>& info) { return info.param.name; });
+
+// A program busy in a loop that only the button "Stop" ends (ON FNKEY 5)
+// reads no typed key until its next input: a click on the button acts at
+// once, also when keys typed before it wait, and also behind a click on a
+// field that waits for those keys.
+struct ButtonInLoop {
+    const char* name;
+    const char* keys;
+};
+
+void PrintTo(const ButtonInLoop& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ButtonInLoop BUTTONS_IN_LOOP[] = {
+    {"NoKeyTyped", "look stop\nclick $X $Y\n"},
+    {"AfterATypedKey", "k x\nlook stop\nclick $X $Y\n"},
+    {"BehindAHeldFieldClick", "k x\nlook check\nclick $X $Y\nlook stop\nclick $X $Y\n"},
+};
+
+class ButtonClickedInABusyLoop : public ::testing::TestWithParam<ButtonInLoop> {};
+
+TEST_P(ButtonClickedInABusyLoop, EndsTheLoopAtOnce)
+{
+    TempDir dir;
+    const std::string keys = std::string("xdotool windowraise $w\nsleep 0.5\n"
+                                         "click() { xdotool mousemove --window $w $1 $2 click 1; sleep 0.3; }\n") +
+                             GetParam().keys;
+    const int code = runProgramTyped(dir, "", busyProgram("110 PRINT #3: \"stopped\"\n",
+                                                          "85 ON FNKEY 5 GOTO 100\n90 GOTO 90\n"),
+                                     keys, "^Zolvane", busyPoint);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "stopped\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, ButtonClickedInABusyLoop, ::testing::ValuesIn(BUTTONS_IN_LOOP),
+                         [](const ::testing::TestParamInfo<ButtonInLoop>& info) { return info.param.name; });
 
 }  // namespace
