@@ -100,7 +100,7 @@ bool clickActsOnField(int controlType)
 // acts on its own click. Outside an input the controls take no input, but
 // a click there still acts when it reaches them (a heading sorts), or waits
 // for the input.
-bool onFieldTakingInput(const GdkEvent* event)
+bool onFieldControl(const GdkEvent* event)
 {
     gpointer data = nullptr;
     gdk_window_get_user_data(event->any.window, &data);
@@ -122,13 +122,13 @@ bool holdBehindTypedKeys(GdkEvent* event)
 {
     if (!isKeyOrButton(event))
         return false;
-    if (heldEvents.empty() && (!startsClick(event) || !typedKeysWait() || !onFieldTakingInput(event)))
+    if (heldEvents.empty() && (!startsClick(event) || !typedKeysWait() || !onFieldControl(event)))
         return false;
     // A program busy outside an input reads the typed keys only at its
     // next input, and may be waiting for a button's key meanwhile: a click
     // off the fields acts at once then (its press and its release).
     if (inputsRunning == 0 && (startsClick(event) || event->type == GDK_BUTTON_RELEASE) &&
-        !onFieldTakingInput(event))
+        !onFieldControl(event))
         return false;
     if (actsAtOnce(event) || !ofProgramWindow(event))
         return false;
@@ -141,7 +141,7 @@ bool holdBehindTypedKeys(GdkEvent* event)
 // others went on behind it only to keep their order.
 bool mustWaitAgain(const GdkEvent* event)
 {
-    return startsClick(event) && typedKeysWait() && onFieldTakingInput(event);
+    return startsClick(event) && typedKeysWait() && onFieldControl(event);
 }
 
 bool heldEventsCanGoBack()
