@@ -139,8 +139,7 @@ wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
     EVT_ERASE_BACKGROUND(BaseFrame::onEraseBackground)
 wxEND_EVENT_TABLE()
 
-// The frame whose window the window system names, or none.
-static BaseFrame* frameOfWindow(GdkWindow* window)
+BaseFrame* frameOfWindow(GdkWindow* window)
 {
     if (!window)
         return nullptr;

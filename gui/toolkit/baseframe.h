@@ -188,6 +188,9 @@ bool passKeyboardFocus(wxTopLevelWindow* from, wxTopLevelWindow* to, const std::
 // goes into the key queue for the program to decide.
 void requestFrameClose();
 
+// The frame whose window the window system names (a toplevel GdkWindow),
+// or none.
+BaseFrame* frameOfWindow(struct _GdkWindow* window);
 
 // The runtime's mark, a white Z on dark blue, drawn at the size: the frame
 // icon and the start-up picture of an installation without one.

@@ -3,7 +3,6 @@
 
 #include <deque>
 #include <gtk/gtk.h>
-#include <wx/toplevel.h>
 
 #include "gui/controls/nativecontrol.h"
 #include "gui/models/keyqueue.h"
@@ -65,16 +64,7 @@ bool actsAtOnce(const GdkEvent* event)
 // of their own.
 bool ofProgramWindow(const GdkEvent* event)
 {
-    if (!event->any.window)
-        return false;
-    GdkWindow* toplevel = gdk_window_get_toplevel(event->any.window);
-    for (wxWindow* shown : wxTopLevelWindows) {
-        auto* frame = dynamic_cast<BaseFrame*>(shown);
-        GtkWidget* widget = frame ? frame->GetHandle() : nullptr;
-        if (widget && gtk_widget_get_window(widget) == toplevel)
-            return true;
-    }
-    return false;
+    return event->any.window && frameOfWindow(gdk_window_get_toplevel(event->any.window));
 }
 
 // The kinds whose own click changes what an input reads or where it goes
